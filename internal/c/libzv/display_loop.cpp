@@ -1,0 +1,82 @@
+// The display loop's cycle, the display step's side of the screen-change hand-shake, and the emulated
+// BIOS tick count.
+#include "display_loop.h"
+
+#include "platform/platform.h"
+#include "program_end.h"
+#include "runtime_flags.h"
+#include "src/cmem.h"
+
+#include <cmath>
+#include <ctime>
+
+double func_timer(double accuracy, int32_t passed) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+    if (passed && accuracy > 0) seconds = std::nearbyint(seconds / accuracy) * accuracy;
+    return seconds;
+}
+
+uint32_t bios_ticks_for(uint64_t ms_since_midnight) {
+    uint64_t t = ms_since_midnight % 86400000;
+    return uint32_t(uint64_t(double(t) * 0.0182));
+}
+
+namespace {
+
+void update_bios_ticks() {
+    uint32_t ticks = bios_ticks_for(uint64_t(func_timer(0.001, 1) * 1000));
+    cmem[bios_timer_ticks] = uint8_t(ticks);
+    cmem[bios_timer_ticks + 1] = uint8_t(ticks >> 8);
+    cmem[bios_timer_ticks + 2] = uint8_t(ticks >> 16);
+}
+
+} // namespace
+
+bool display_lock_acquire() {
+    if (!autodisplay.load() || !lock_display_required.load()) return false;
+    int32_t expected = 0;
+    lock_display.compare_exchange_strong(expected, 1);
+    for (int32_t v = lock_display.load(); v != 2 && !stop_program.load(); v = lock_display.load())
+        lock_display.wait(v);
+    return true;
+}
+
+void display_lock_release(bool taken) {
+    if (taken) lock_display.store(0);
+}
+
+void display() {
+    int32_t requested = 1;
+    if (lock_display.compare_exchange_strong(requested, 2)) {
+        lock_display.notify_all();
+        platform_sleep_ms(0);
+    }
+    if (lock_display.load() != 0) return;
+    // Building the frame from the visible page comes with the frame builder.
+}
+
+void MAIN_LOOP(void *) {
+    bool toggle = false;
+    for (;;) {
+        if (exit_value.load() && !exit_blocked.load()) break;
+        update_bios_ticks();
+        platform_sleep_ms(15);
+        vertical_retrace_happened.store(1);
+        vertical_retrace_in_progress.store(1);
+        platform_sleep_ms(1);
+        if (close_program.load()) break;
+        toggle = !toggle;
+        if (toggle) {
+            if (autodisplay.load()) display();
+            frame.fetch_add(1);
+        }
+        vertical_retrace_in_progress.store(0);
+        // On the other cycles the lock keys are brought in line with the keyboard, once the runtime
+        // keeps key state.
+    }
+    display_loop_shutdown();
+}

@@ -1,0 +1,54 @@
+// The process entry: brings the runtime up step by step, starts the program and timer threads, and
+// hands the main thread to the window. Linked into each executable together with its program unit,
+// which supplies ZVMAIN and set_dynamic_info.
+#include "display_loop.h"
+#include "runtime_flags.h"
+#include "src/cmem.h"
+#include "src/glut-main-thread.h"
+#include "src/threads.h"
+#include "src/ticks.h"
+#include "startup.h"
+#include "timer_thread.h"
+
+void ZVMAIN(void *);
+
+namespace {
+
+void start_thread(void (*fn)(void *)) {
+    libzv_thread *t = libzv_thread_new(); // never joined: the process ends around it
+    libzv_thread_start(t, fn, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    libzv_mark_window_thread();
+    clock_init();
+    // The standard streams are inherited; there is no console to attach.
+    // The log starts here and writes "Program starting." once the runtime has its log.
+    // The GL state record and the three display-frame records are reset here once presentation
+    // keeps them.
+    set_dynamic_info();
+    startup_create_handle_lists();
+    if (screen_hide_startup) screen_hide.store(1);
+    startup_set_key_traps();
+    timers_init();
+    // Built-in font sizes and the image table's two reserved records are filled here once images and
+    // fonts exist.
+    cmem_init();
+    // Static memory, the string areas and the empty and one-space strings are set up here once the
+    // runtime has variable storage and strings.
+    FS_SaveStartDirectory();
+    startup_change_to_executable_folder();
+    // The command line is prepared here, and the keyboard's lock and modifier state is sampled into the
+    // key state, once the runtime has them.
+    cmem_init_bios_keyboard_buffer();
+    // Palettes, glyph sets and the initial 80 x 25 text screen are made here once screens exist.
+    startup_register_devices();
+    libzv_glut_presetup(argc, argv);
+    // From here on, screen changes hand-shake with the display loop; no other runtime thread runs yet.
+    lock_display_required.store(1);
+    start_thread(ZVMAIN);
+    start_thread(TIMERTHREAD);
+    libzv_start_main_thread(argc, argv);
+}

@@ -1,0 +1,54 @@
+// The platform layer: the few operating-system services the runtime needs, as plain functions named
+// for what they do. Implemented per system in platform/<system>/; the runtime never includes a
+// system header for these itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- clock ----
+
+// Counts per second of the monotonic counter below.
+int64_t platform_counter_frequency();
+// The monotonic counter; never goes backwards.
+int64_t platform_counter_value();
+// Sleeps at least ms milliseconds; 0 gives up the rest of the time slice.
+void platform_sleep_ms(int64_t ms);
+
+// ---- process ----
+
+// The running executable's full path, or "" when it cannot be read.
+std::string platform_executable_path();
+// The current directory, or "" when it cannot be read.
+std::string platform_current_directory();
+// Changes the current directory; returns false when that failed.
+bool platform_change_directory(const char *path);
+
+// A parent console needs no attaching here: a process inherits its standard streams, and there is no
+// pipe-name convention for terminals to look for.
+
+// ---- keyboard state ----
+
+// Lock-key toggles and the down state of the keys that start-up and the display loop sample. The
+// state is the server's (the whole keyboard), not that of one window, and is read on a connection of
+// the platform layer's own. Without a display every field reads false.
+struct platform_key_state {
+    bool caps_lock_on;
+    bool num_lock_on;
+    bool scroll_lock_on;
+    bool scroll_lock_down;
+    bool left_shift_down;
+    bool right_shift_down;
+    bool left_control_down;
+    bool right_control_down;
+    bool left_alt_down;
+    bool right_alt_down;
+};
+
+// Reads the current state. Safe from any thread (the connection is serialised).
+platform_key_state platform_read_key_state();
+
+// The keyboard map keeps no Scroll Lock state, so the layer keeps the toggle: the key intake flips it on
+// each Scroll Lock press it sees.
+void platform_scroll_lock_flip();

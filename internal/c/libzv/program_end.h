@@ -1,0 +1,24 @@
+// The end of the program and of the process: the program thread parks, the display loop stops the
+// other threads, and the window thread calls exit.
+#pragma once
+
+#include <cstdint>
+
+// Program thread: marks it parked and never returns. The display loop's shutdown ends the process
+// around it.
+[[noreturn]] void end();
+// The program routine's immediate end: asks the display loop to shut down, then parks.
+[[noreturn]] void end_program_now();
+// 1 once the runtime is stopping.
+int32_t stop_program_state();
+
+// Display-loop thread: stops the program and timer threads, waits until both have acknowledged, and
+// ends the process with exit_code. Never returns.
+[[noreturn]] void display_loop_shutdown();
+// Ends the process with code, through the window thread when the window is up; logged.
+[[noreturn]] void libzv_exit(int code);
+
+// The one way the process ends. freeglut's exit handlers must run on the window thread, so: on the
+// window thread, exit(code); on any other thread, the window thread is asked to exit while the window
+// is up, and otherwise the C streams are flushed and the process leaves with _exit(code).
+[[noreturn]] void libzv_end_process(int code);

@@ -1,0 +1,15 @@
+// Conventional memory: allocated once at start-up and never returned.
+#include "cmem.h"
+
+#include <cstdlib>
+
+uint8_t *cmem = nullptr;
+
+void cmem_init() { cmem = static_cast<uint8_t *>(calloc(size_t(cmem_size), 1)); }
+
+void cmem_init_bios_keyboard_buffer() {
+    cmem[bios_keyboard_head] = 0x1E;
+    cmem[bios_keyboard_head + 1] = 0x00;
+    cmem[bios_keyboard_tail] = 0x1E;
+    cmem[bios_keyboard_tail + 1] = 0x00;
+}

@@ -1,0 +1,109 @@
+// Window creation and the window thread's start. Every freeglut call made here runs on the main thread.
+#include "glut-main-thread.h"
+
+#include "../gl_presentation.h"
+#include "../display_loop.h"
+#include "../program_end.h"
+#include "threads.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+std::atomic<int32_t> screen_hide{0};
+int32_t framebufferobjects_supported = 0;
+
+namespace {
+
+std::thread::id window_thread_id;      // written once by start-up before any other thread exists
+std::atomic<int32_t> window_up{0};     // the window thread writes 1 once; any thread reads
+completion window_ready;                // finished by the program thread to ask for a deferred window
+std::atomic<completion *> window_starter{nullptr}; // the program thread's wait for a deferred window
+const char *program_name = "avgcolor";
+
+void ignore_glut_warning(const char *, va_list) {}
+
+// freeglut calls this for errors it cannot go on from (no display, for example): say so and end.
+[[noreturn]] void end_on_glut_error(const char *fmt, va_list ap) {
+    fprintf(stderr, "freeglut (%s): ", program_name);
+    vfprintf(stderr, fmt, ap);
+    fputc('\n', stderr);
+    libzv_end_process(1);
+}
+
+void create_window(int argc, char **argv) {
+    glutInitWarningFunc(ignore_glut_warning);
+    glutInitErrorFunc(end_on_glut_error);
+    // freeglut takes X options such as -display or -geometry out of the argument list; the arguments
+    // here are the program's (an image path), so it sees only the program's name.
+    if (argc > 0 && argv[0] && argv[0][0]) {
+        const char *slash = strrchr(argv[0], '/');
+        program_name = slash ? slash + 1 : argv[0];
+    }
+    int glut_argc = 1;
+    char *glut_argv[] = {argc > 0 ? argv[0] : const_cast<char *>("avgcolor"), nullptr};
+    glutInit(&glut_argc, glut_argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    glutInitWindowSize(640, 400);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        fprintf(stderr, "%s: the display cannot give a double-buffered RGBA window with a depth buffer\n",
+                program_name);
+        libzv_end_process(1);
+    }
+    // The program sets no title of its own.
+    glutCreateWindow("Untitled");
+
+    GLenum glew = glewInit();
+    if (glew != GLEW_OK) {
+        // Shown as an alert box once the runtime has one; until then on standard error.
+        fprintf(stderr, "%s\n", reinterpret_cast<const char *>(glewGetErrorString(glew)));
+    }
+    if (glew == GLEW_OK && glewIsSupported("GL_EXT_framebuffer_object")) framebufferobjects_supported = 1;
+
+    glutDisplayFunc(GLUT_DISPLAY_REQUEST);
+    glutIdleFunc(GLUT_IDLEFUNC);
+    glutReshapeFunc(GLUT_RESHAPE_FUNC);
+    // Keyboard and mouse callbacks are registered here once key intake exists.
+}
+
+} // namespace
+
+void libzv_mark_window_thread() { window_thread_id = std::this_thread::get_id(); }
+bool libzv_is_window_thread() { return std::this_thread::get_id() == window_thread_id; }
+int libzv_is_glut_up() { return window_up.load(std::memory_order_acquire); }
+
+void libzv_glut_presetup(int argc, char **argv) {
+    if (screen_hide.load()) {
+        completion_init(&window_ready);
+        return;
+    }
+    create_window(argc, argv);
+    window_up.store(1, std::memory_order_release);
+}
+
+void libzv_start_main_thread(int argc, char **argv) {
+    libzv_thread *display_loop = libzv_thread_new();
+    libzv_thread_start(display_loop, MAIN_LOOP, nullptr);
+    if (!libzv_is_glut_up()) {
+        completion_wait(&window_ready);
+        create_window(argc, argv);
+        window_up.store(1, std::memory_order_release);
+        if (completion *starter = window_starter.load()) completion_finish(starter);
+    }
+    glutMainLoop();
+    // freeglut ends the process itself when its window closes; its loop returning is not expected.
+    libzv_end_process(0);
+}
+
+void libzv_start_glut_thread() {
+    if (libzv_is_glut_up()) return;
+    completion started;
+    completion_init(&started);
+    window_starter.store(&started);
+    completion_finish(&window_ready);
+    completion_wait(&started);
+    completion_clear(&started);
+}

@@ -1,0 +1,6 @@
+// The tool's program unit. The report routine is not written yet: the program ends at once.
+#include "../libzv/program_end.h"
+
+void set_dynamic_info() {}
+
+void ZVMAIN(void *) { end_program_now(); }

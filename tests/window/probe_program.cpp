@@ -1,0 +1,101 @@
+// A program unit for the window tests. Its routine does what ZV_PROBE asks and reports on standard
+// output, one "key=value" line per fact:
+//   end     ends at once
+//   idle    waits until the runtime stops (the window is closed from outside)
+//   queue   drives the window-thread queue, then ends
+//   hidden  starts with a hidden screen and asks for the window from the program thread, then idles
+#include "libzv/program_end.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/src/glut-main-thread.h"
+#include "libzv/src/glut_message.h"
+#include "libzv/startup.h"
+
+#include <GL/freeglut.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string scenario() {
+    const char *s = getenv("ZV_PROBE");
+    return s ? s : "end";
+}
+
+void report(const char *key, long long value) {
+    printf("%s=%lld\n", key, value);
+    fflush(stdout);
+}
+
+// Records its number in the order the window thread runs it.
+struct numbered_message : glut_message {
+    std::vector<int> *order;
+    int number;
+    numbered_message(std::vector<int> *order, int number, bool wait)
+        : glut_message(wait), order(order), number(number) {}
+    void execute() override { order->push_back(number); }
+};
+
+// Keeps the window thread busy until the program thread lets it go.
+struct blocking_message : glut_message {
+    completion *started, *release;
+    blocking_message(completion *started, completion *release)
+        : glut_message(false), started(started), release(release) {}
+    void execute() override {
+        completion_finish(started);
+        completion_wait(release);
+    }
+};
+
+void exercise_queue() {
+    std::vector<int> order;
+    for (int i = 0; i < 200; i++) libzv_queue_glut_message(new numbered_message(&order, i, false));
+    {
+        numbered_message last(&order, 200, true);
+        libzv_queue_glut_message(&last);
+        last.wait_for_response();
+    }
+    bool in_order = order.size() == 201;
+    for (size_t i = 0; in_order && i < order.size(); i++) in_order = order[i] == int(i);
+    report("in_order", in_order);
+
+    // While the window thread is busy, the cached position still answers (a wait would deadlock here).
+    completion started, release;
+    completion_init(&started);
+    completion_init(&release);
+    libzv_queue_glut_message(new blocking_message(&started, &release));
+    completion_wait(&started);
+    int x = libzv_glut_get(GLUT_WINDOW_X);
+    completion_finish(&release);
+    report("cached_x_answered", 1);
+    report("window_x", x);
+
+    char title[] = "Copied title";
+    libzv_glut_set_window_title(title);
+    memset(title, 'x', sizeof title - 1);
+    report("window_width", libzv_glut_get(GLUT_WINDOW_WIDTH)); // also waits until the title is set
+}
+
+} // namespace
+
+void set_dynamic_info() {
+    if (scenario() == "hidden") screen_hide_startup = 1;
+}
+
+void ZVMAIN(void *) {
+    report("lock_display_required", lock_display_required.load());
+    std::string s = scenario();
+    if (s == "queue") {
+        exercise_queue();
+    } else if (s == "hidden") {
+        report("up_before", libzv_is_glut_up());
+        libzv_start_glut_thread();
+        report("up_after", libzv_is_glut_up());
+        wait_until_set(stop_program);
+    } else if (s == "idle") {
+        wait_until_set(stop_program);
+    }
+    end_program_now();
+}

@@ -1,0 +1,32 @@
+// What the window tests need from outside the runtime: running a program and watching its window on
+// the X display the test script started.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct child_process {
+    pid_t pid = -1;
+    int out_fd = -1; // the child's standard output
+    int err_fd = -1; // the child's standard error
+};
+
+// Starts program with the environment of the test plus extra "NAME=value" entries.
+child_process spawn_program(const std::string &program, const std::vector<std::string> &extra_env);
+// Waits up to timeout_ms for the child to end; returns its exit code, 128 + signal, or -1 on time-out
+// (the child is then killed).
+int wait_for_exit(child_process &c, int timeout_ms);
+// Everything the child wrote to the stream until it closed it.
+std::string read_all(int fd);
+
+// A top-level window with this exact name, polling up to timeout_ms; 0 when none appears.
+Window find_window_by_name(Display *dpy, const std::string &name, int timeout_ms);
+std::string window_name(Display *dpy, Window w);
+// Asks the window to close as a window manager does (WM_PROTOCOLS / WM_DELETE_WINDOW).
+void send_delete_window(Display *dpy, Window w);
+// Polls until the window has this size; returns false on time-out.
+bool wait_for_size(Display *dpy, Window w, int width, int height, int timeout_ms);
+// The colour 0xRRGGBB of one window pixel.
+unsigned long window_pixel(Display *dpy, Window w, int x, int y);
