@@ -16,8 +16,14 @@ extern char **environ;
 child_process spawn_program(const std::string &program, const std::vector<std::string> &extra_env) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
+    // An extra entry replaces the inherited one of the same name.
+    auto name_of = [](const std::string &e) { return e.substr(0, e.find('=')); };
     std::vector<std::string> env_store;
-    for (char **e = environ; *e; e++) env_store.emplace_back(*e);
+    for (char **e = environ; *e; e++) {
+        bool replaced = false;
+        for (auto &x : extra_env) replaced = replaced || name_of(x) == name_of(*e);
+        if (!replaced) env_store.emplace_back(*e);
+    }
     for (auto &e : extra_env) env_store.push_back(e);
     std::vector<char *> envp;
     for (auto &e : env_store) envp.push_back(e.data());
@@ -90,8 +96,12 @@ Window find_window_by_name(Display *dpy, const std::string &name, int timeout_ms
         unsigned count = 0;
         Window found = 0;
         if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && !found; i++)
-                if (window_name(dpy, children[i]) == name) found = children[i];
+            for (unsigned i = 0; i < count && !found; i++) {
+                XWindowAttributes a{};
+                if (window_name(dpy, children[i]) == name && XGetWindowAttributes(dpy, children[i], &a) &&
+                    a.map_state == IsViewable)
+                    found = children[i];
+            }
             if (children) XFree(children);
         }
         if (found) return found;

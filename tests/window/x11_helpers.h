@@ -21,7 +21,7 @@ int wait_for_exit(child_process &c, int timeout_ms);
 // Everything the child wrote to the stream until it closed it.
 std::string read_all(int fd);
 
-// A top-level window with this exact name, polling up to timeout_ms; 0 when none appears.
+// A mapped top-level window with this exact name, polling up to timeout_ms; 0 when none appears.
 Window find_window_by_name(Display *dpy, const std::string &name, int timeout_ms);
 std::string window_name(Display *dpy, Window w);
 // Asks the window to close as a window manager does (WM_PROTOCOLS / WM_DELETE_WINDOW).

@@ -4,6 +4,7 @@
 #include "glut-main-thread.h"
 
 #include <GL/freeglut.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,10 @@ namespace {
 // queue, so nothing here may have a destructor that runs at exit.
 libzv_mutex *const queue_lock = libzv_mutex_new();
 std::deque<glut_message *> *const queue = new std::deque<glut_message *>;
-// Cached under queue_lock by the window thread, read under it by any thread.
-int cached_window_x, cached_window_y, cached_border_width, cached_header_height;
+// Window values refreshed by the window thread on every idle callback. Atomic rather than under
+// queue_lock: the window thread holds that lock while it executes messages, and a reader of these must
+// never wait for a message to finish.
+std::atomic<int> cached_window_x, cached_window_y, cached_border_width, cached_header_height;
 
 } // namespace
 
@@ -100,7 +103,7 @@ void libzv_glut_set_window_title(const char *title) {
 }
 
 int libzv_glut_get(int id) {
-    int *cached = nullptr;
+    std::atomic<int> *cached = nullptr;
     switch (id) {
     case GLUT_WINDOW_X: cached = &cached_window_x; break;
     case GLUT_WINDOW_Y: cached = &cached_window_y; break;
@@ -108,12 +111,7 @@ int libzv_glut_get(int id) {
     case GLUT_WINDOW_HEADER_HEIGHT: cached = &cached_header_height; break;
     default: break;
     }
-    if (cached) {
-        libzv_mutex_lock(queue_lock);
-        int value = *cached;
-        libzv_mutex_unlock(queue_lock);
-        return value;
-    }
+    if (cached) return cached->load(std::memory_order_relaxed);
     // The window thread cannot wait for itself.
     if (libzv_is_window_thread()) return libzv_is_glut_up() ? glutGet(GLenum(id)) : 0;
     glut_message_get msg(id);
