@@ -4,6 +4,8 @@
 //   idle    waits until the runtime stops (the window is closed from outside)
 //   queue   drives the window-thread queue, then ends
 //   hidden  starts with a hidden screen and asks for the window from the program thread, then idles
+//   first_frame  waits for the window's first buffer swap, reports the wall-clock time in ns, then ends
+#include "libzv/gl_presentation.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/glut-main-thread.h"
@@ -11,6 +13,8 @@
 #include "libzv/startup.h"
 
 #include <GL/freeglut.h>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +98,10 @@ void ZVMAIN(void *) {
         libzv_start_glut_thread();
         report("up_after", libzv_is_glut_up());
         wait_until_set(stop_program);
+    } else if (s == "first_frame") {
+        while (frames_presented.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        auto now = std::chrono::system_clock::now().time_since_epoch();
+        report("first_frame_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     } else if (s == "idle") {
         wait_until_set(stop_program);
     }

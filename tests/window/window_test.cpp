@@ -18,6 +18,15 @@ constexpr int kTimeoutMs = 20000;
 
 int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
 
+// The probe's leaks are not checked: Mesa's software driver is unloaded before the leak check runs at
+// exit, so its window buffers show up as leaks from an unknown module that no suppression can name.
+// The runtime's own allocations are leak-checked in the unit tests.
+child_process spawn_probe(std::vector<std::string> env) {
+    const char *asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    return spawn_program(WINDOW_PROBE, env);
+}
+
 struct WindowTest : ::testing::Test {
     Display *dpy = nullptr;
     void SetUp() override {
@@ -28,9 +37,7 @@ struct WindowTest : ::testing::Test {
     void TearDown() override {
         if (dpy) XCloseDisplay(dpy);
     }
-    child_process probe(const char *scenario) {
-        return spawn_program(WINDOW_PROBE, {std::string("ZV_PROBE=") + scenario});
-    }
+    child_process probe(const char *scenario) { return spawn_probe({std::string("ZV_PROBE=") + scenario}); }
 };
 
 TEST_F(WindowTest, ProgramThatEndsExitsWithZeroThroughTheWindowThread) {
@@ -82,7 +89,7 @@ TEST_F(WindowTest, HiddenScreenCreatesTheWindowWhenTheProgramAsks) {
 }
 
 TEST(WindowWithoutDisplay, EndsWithCodeOneAndSaysWhy) {
-    child_process c = spawn_program(WINDOW_PROBE, {"DISPLAY=:4711", "ZV_PROBE=idle"});
+    child_process c = spawn_probe({"DISPLAY=:4711", "ZV_PROBE=idle"});
     EXPECT_EQ(wait_for_exit(c, kTimeoutMs), 1);
     std::string err = read_all(c.err_fd);
     EXPECT_NE(err.find("failed to open display"), std::string::npos) << err;

@@ -12,11 +12,15 @@
 
 void ZVMAIN(void *);
 
+// Never joined: the process ends around them.
+libzv_thread *program_thread, *timer_thread;
+
 namespace {
 
-void start_thread(void (*fn)(void *)) {
-    libzv_thread *t = libzv_thread_new(); // never joined: the process ends around it
+libzv_thread *start_thread(void (*fn)(void *)) {
+    libzv_thread *t = libzv_thread_new();
     libzv_thread_start(t, fn, nullptr);
+    return t;
 }
 
 } // namespace
@@ -48,7 +52,7 @@ int main(int argc, char **argv) {
     libzv_glut_presetup(argc, argv);
     // From here on, screen changes hand-shake with the display loop; no other runtime thread runs yet.
     lock_display_required.store(1);
-    start_thread(ZVMAIN);
-    start_thread(TIMERTHREAD);
+    program_thread = start_thread(ZVMAIN);
+    timer_thread = start_thread(TIMERTHREAD);
     libzv_start_main_thread(argc, argv);
 }

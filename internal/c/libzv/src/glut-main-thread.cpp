@@ -14,6 +14,7 @@
 #include <thread>
 
 std::atomic<int32_t> screen_hide{0};
+libzv_thread *display_loop_thread; // never joined: the process ends around it
 int32_t framebufferobjects_supported = 0;
 
 namespace {
@@ -85,8 +86,8 @@ void libzv_glut_presetup(int argc, char **argv) {
 }
 
 void libzv_start_main_thread(int argc, char **argv) {
-    libzv_thread *display_loop = libzv_thread_new();
-    libzv_thread_start(display_loop, MAIN_LOOP, nullptr);
+    display_loop_thread = libzv_thread_new();
+    libzv_thread_start(display_loop_thread, MAIN_LOOP, nullptr);
     if (!libzv_is_glut_up()) {
         completion_wait(&window_ready);
         create_window(argc, argv);
