@@ -30,8 +30,9 @@ child_process spawn_probe(std::vector<std::string> env) {
 struct WindowTest : ::testing::Test {
     Display *dpy = nullptr;
     void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display: run through tools/test, which starts Xvfb";
         dpy = XOpenDisplay(nullptr);
-        if (!dpy) GTEST_SKIP() << "no X display: run through tools/test, which starts Xvfb";
+        ASSERT_NE(dpy, nullptr) << "cannot open display " << getenv("DISPLAY");
         XSetErrorHandler(ignore_x_errors);
     }
     void TearDown() override {

@@ -5,7 +5,7 @@ start_private_xvfb() {
     local dir
     dir=$(mktemp -d)
     exec 3>"$dir/displayno"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     exec 3>&-
     for _ in $(seq 1 200); do

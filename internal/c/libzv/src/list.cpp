@@ -45,8 +45,12 @@ bool take_new_slot(list *l, int64_t i, uint8_t **slot_out) {
         memcpy(table, l->index_table.load(std::memory_order_relaxed),
                size_t(l->index_capacity + 1) * sizeof(uint8_t *));
         table[i] = slot;
-        free(l->index_table_previous);
-        l->index_table_previous = l->index_table.load(std::memory_order_relaxed);
+        // The replaced table stays allocated until the list is destroyed, chained through entry 0 (which
+        // no index uses), so an unlocked reader holding any earlier table never reads freed memory. The
+        // retired tables together are smaller than the current one.
+        uint8_t **replaced = l->index_table.load(std::memory_order_relaxed);
+        table[0] = reinterpret_cast<uint8_t *>(replaced);
+        l->index_table_previous = replaced;
         l->index_table.store(table, std::memory_order_release);
         l->index_capacity = 2 * l->index_capacity + 1;
     } else {
@@ -164,8 +168,10 @@ void list_destroy(list *l) {
     for (int64_t b = 0; b < l->block_count; b++) free(l->blocks[b]);
     free(l->free_stack);
     free(l->free_stack_previous);
-    free(l->index_table.load());
-    free(l->index_table_previous);
+    for (uint8_t **t = l->index_table.load(), **older; t; t = older) {
+        older = reinterpret_cast<uint8_t **>(t[0]);
+        free(t);
+    }
     if (l->add_lock) libzv_mutex_free(l->add_lock);
     if (l->free_lock) libzv_mutex_free(l->free_lock);
     delete l;

@@ -20,10 +20,11 @@ struct list {
     int64_t free_capacity;
     uint8_t *blocks[63]; // entry 0 is the initial empty block
     int64_t block_count;
-    // Maps an index to its slot. Readers take no lock: a table replaced by growth stays allocated until
-    // the growth after, so a reader that fetched the pointer just before a growth still reads valid memory.
+    // Maps an index to its slot. Readers take no lock: a table replaced by growth stays allocated (until
+    // list_destroy), so a reader that fetched the pointer before a growth still reads valid memory.
     std::atomic<uint8_t **> index_table;
-    uint8_t **index_table_previous;
+    uint8_t **index_table_previous; // the table the last growth replaced; entry 0 of each table links
+                                    // to the one it replaced
     std::atomic<int64_t> last_index; // highest index handed out; published after its table entry
     int64_t index_capacity;
     libzv_mutex *add_lock;  // null for lists used from one thread at a time

@@ -2,6 +2,7 @@
 #include "threads.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -11,8 +12,16 @@ struct libzv_mutex {
 struct libzv_condvar {
     std::condition_variable_any cv;
 };
+// Threads run detached, as nobody keeps their handles; a join waits for the routine to return instead.
+// The state is shared with the running thread, so the record may be freed while the thread runs.
+struct thread_state {
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false;
+    bool done = false;
+};
 struct libzv_thread {
-    std::thread thread;
+    std::shared_ptr<thread_state> state = std::make_shared<thread_state>();
 };
 
 libzv_mutex *libzv_mutex_new() { return new libzv_mutex; }
@@ -29,17 +38,23 @@ void libzv_condvar_broadcast(libzv_condvar *c) { c->cv.notify_all(); }
 libzv_thread *libzv_thread_new() { return new libzv_thread; }
 
 void libzv_thread_start(libzv_thread *t, void (*fn)(void *), void *arg) {
-    t->thread = std::thread([fn, arg] { fn(arg); });
+    std::shared_ptr<thread_state> state = t->state;
+    state->started = true;
+    std::thread([fn, arg, state] {
+        fn(arg);
+        std::lock_guard<std::mutex> guard(state->m);
+        state->done = true;
+        state->cv.notify_all();
+    }).detach();
 }
 
 void libzv_thread_join(libzv_thread *t) {
-    if (t->thread.joinable() && t->thread.get_id() != std::this_thread::get_id()) t->thread.join();
+    std::unique_lock<std::mutex> lock(t->state->m);
+    if (!t->state->started) return;
+    t->state->cv.wait(lock, [&] { return t->state->done; });
 }
 
-void libzv_thread_free(libzv_thread *t) {
-    if (t->thread.joinable()) t->thread.detach();
-    delete t;
-}
+void libzv_thread_free(libzv_thread *t) { delete t; }
 
 void completion_init(completion *c) {
     c->finished = 0;

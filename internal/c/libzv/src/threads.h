@@ -23,7 +23,7 @@ void libzv_condvar_broadcast(libzv_condvar *c);
 libzv_thread *libzv_thread_new();
 // Starts fn(arg) on a new thread with the default stack size.
 void libzv_thread_start(libzv_thread *t, void (*fn)(void *), void *arg);
-// Waits for the thread to return; returns at once for a thread never started or already joined.
+// Waits until the thread's routine has returned; returns at once for a thread never started.
 void libzv_thread_join(libzv_thread *t);
 // Frees the record; a thread still running goes on, detached.
 void libzv_thread_free(libzv_thread *t);
