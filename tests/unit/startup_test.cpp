@@ -30,8 +30,8 @@ TEST(Startup, KeyTrapsHoldFunctionKeysAndArrows) {
     struct {
         int entry;
         uint32_t code, alternate;
-    } arrows[] = {{11, 0x4800, 100264}, {12, 0x4B00, 100260}, {13, 0x4D00, 100262}, {14, 0x5000, 100258},
-                  {30, 0x8500, 0},      {31, 0x8600, 0}};
+    } arrows[] = {{11, 0x4800, 100264}, {12, 0x4B00, 100260}, {13, 0x4D00, 100262},
+                  {14, 0x5000, 100258}, {30, 0x8500, 0},      {31, 0x8600, 0}};
     for (auto &a : arrows) {
         EXPECT_EQ(onkey[a.entry].keycode, a.code) << a.entry;
         EXPECT_EQ(onkey[a.entry].keycode_alternate, a.alternate) << a.entry;
@@ -74,7 +74,8 @@ TEST(BiosTicks, EighteenPointTwoPerSecondSinceMidnight) {
     struct {
         uint64_t ms;
         uint32_t ticks;
-    } cases[] = {{0, 0}, {1000, 18}, {60000, 1092}, {86399999, 1572479}, {86400000, 0}, {86400000 + 1000, 18}};
+    } cases[] = {{0, 0},        {1000, 18},           {60000, 1092}, {86399999, 1572479},
+                 {86400000, 0}, {86400000 + 1000, 18}};
     for (auto &c : cases) EXPECT_EQ(bios_ticks_for(c.ms), c.ticks) << c.ms;
     EXPECT_LT(bios_ticks_for(86399999), 1u << 24); // fits the three bytes it is stored in
 }

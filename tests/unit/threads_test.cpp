@@ -18,7 +18,8 @@ TEST(Threads, MutexIsRecursive) {
 TEST(Threads, StartedThreadRunsAndJoins) {
     std::atomic<int> ran{0};
     libzv_thread *t = libzv_thread_new();
-    libzv_thread_start(t, [](void *arg) { static_cast<std::atomic<int> *>(arg)->store(42); }, &ran);
+    libzv_thread_start(
+        t, [](void *arg) { static_cast<std::atomic<int> *>(arg)->store(42); }, &ran);
     libzv_thread_join(t);
     EXPECT_EQ(ran.load(), 42);
     libzv_thread_join(t); // a second join returns at once

@@ -4,6 +4,7 @@
 //   idle    waits until the runtime stops (the window is closed from outside)
 //   queue   drives the window-thread queue, then ends
 //   hidden  starts with a hidden screen and asks for the window from the program thread, then idles
+//   track_position  waits until the cached window position reads (30, 40), then ends
 //   first_frame  waits for the window's first buffer swap, reports the wall-clock time in ns, then ends
 #include "libzv/gl_presentation.h"
 #include "libzv/program_end.h"
@@ -14,11 +15,11 @@
 
 #include <GL/freeglut.h>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +99,10 @@ void ZVMAIN(void *) {
         libzv_start_glut_thread();
         report("up_after", libzv_is_glut_up());
         wait_until_set(stop_program);
+    } else if (s == "track_position") {
+        while (libzv_glut_get(GLUT_WINDOW_X) != 30 || libzv_glut_get(GLUT_WINDOW_Y) != 40)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        report("tracked", 1);
     } else if (s == "first_frame") {
         while (frames_presented.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         auto now = std::chrono::system_clock::now().time_since_epoch();

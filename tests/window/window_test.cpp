@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+int ignore_x_errors(Display *, XErrorEvent *) {
+    return 0;
+}
 
 // The probe's leaks are not checked: Mesa's software driver is unloaded before the leak check runs at
 // exit, so its window buffers show up as leaks from an unknown module that no suppression can name.
@@ -75,6 +77,17 @@ TEST_F(WindowTest, QueueRunsInOrderAnswersFromCacheAndCopiesTitles) {
     EXPECT_NE(out.find("cached_x_answered=1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("window_x=-1\n"), std::string::npos) << out; // no window manager: placed at -1
     EXPECT_NE(out.find("window_width=640\n"), std::string::npos) << out;
+    read_all(c.err_fd);
+}
+
+TEST_F(WindowTest, CachedPositionFollowsAMoveFromOutside) {
+    child_process c = probe("track_position");
+    Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);
+    ASSERT_NE(w, 0u);
+    XMoveWindow(dpy, w, 30, 40);
+    XSync(dpy, False);
+    EXPECT_EQ(wait_for_exit(c, kTimeoutMs), 0) << "the program never saw the window at (30, 40)";
+    EXPECT_NE(read_all(c.out_fd).find("tracked=1\n"), std::string::npos);
     read_all(c.err_fd);
 }
 

@@ -49,6 +49,7 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     current_window_height = height;
     resize_pending = 0;
     os_resize_event = 1;
+    libzv_glut_window_geometry_changed();
 }
 
 void GLUT_DISPLAY_REQUEST() {

@@ -32,7 +32,9 @@ void end_program_now() {
     end();
 }
 
-int32_t stop_program_state() { return stop_program.load(); }
+int32_t stop_program_state() {
+    return stop_program.load();
+}
 
 void display_loop_shutdown() {
     set_and_notify(stop_program, 1);

@@ -19,7 +19,8 @@ extern std::atomic<int64_t> frame;
 // Emulated vertical retrace. The display loop writes; program operations read.
 extern std::atomic<int32_t> vertical_retrace_happened;
 extern std::atomic<int32_t> vertical_retrace_in_progress;
-// The program has ended or the user asked to end it. The end path and key intake write; the display loop reads.
+// The program has ended or the user asked to end it. The end path and key intake write; the display loop
+// reads.
 extern std::atomic<uint8_t> close_program;
 // Close requests recorded while the program blocks closing (bit 0 Alt+F4, bit 1 Break). Key intake
 // writes, the program reads and clears; the display loop reads.

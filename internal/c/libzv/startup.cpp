@@ -28,12 +28,12 @@ void startup_create_handle_lists() {
 
 void startup_set_key_traps() {
     for (int i = 1; i <= 10; i++) onkey[i].keycode = 0x3B00 + 0x100 * uint32_t(i - 1); // F1 to F10
-    onkey[11] = {0x4800, 100264};                                                         // up
-    onkey[12] = {0x4B00, 100260};                                                         // left
-    onkey[13] = {0x4D00, 100262};                                                         // right
-    onkey[14] = {0x5000, 100258};                                                         // down
-    onkey[30].keycode = 0x8500;                                                           // F11
-    onkey[31].keycode = 0x8600;                                                           // F12
+    onkey[11] = {0x4800, 100264};                                                      // up
+    onkey[12] = {0x4B00, 100260};                                                      // left
+    onkey[13] = {0x4D00, 100262};                                                      // right
+    onkey[14] = {0x5000, 100258};                                                      // down
+    onkey[30].keycode = 0x8500;                                                        // F11
+    onkey[31].keycode = 0x8600;                                                        // F12
 }
 
 void setupDevice(device_struct *d) {

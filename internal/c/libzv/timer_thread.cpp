@@ -18,7 +18,9 @@ void timers_init() {
 
 namespace {
 
-bool timer_armed(const on_timer_struct &t) { return t.allocated && t.id && t.active && !t.executing; }
+bool timer_armed(const on_timer_struct &t) {
+    return t.allocated && t.id && t.active && !t.executing;
+}
 
 bool any_timer_armed() {
     for (int32_t i = 0; i < ontimer_nextfree; i++)

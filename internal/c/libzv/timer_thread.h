@@ -5,7 +5,7 @@
 
 struct on_timer_struct {
     int32_t allocated;
-    int32_t id;        // 0: no event routine
+    int32_t id; // 0: no event routine
     int32_t active;
     int32_t executing; // set when the timer fires, cleared when its event routine has run
     double interval;   // seconds

@@ -3,4 +3,6 @@
 
 void set_dynamic_info() {}
 
-void ZVMAIN(void *) { end_program_now(); }
+void ZVMAIN(void *) {
+    end_program_now();
+}

@@ -5,7 +5,9 @@
 
 uint8_t *cmem = nullptr;
 
-void cmem_init() { cmem = static_cast<uint8_t *>(calloc(size_t(cmem_size), 1)); }
+void cmem_init() {
+    cmem = static_cast<uint8_t *>(calloc(size_t(cmem_size), 1));
+}
 
 void cmem_init_bios_keyboard_buffer() {
     cmem[bios_keyboard_head] = 0x1E;

@@ -1,13 +1,14 @@
 // Window creation and the window thread's start. Every freeglut call made here runs on the main thread.
 #include "glut-main-thread.h"
 
-#include "../gl_presentation.h"
 #include "../display_loop.h"
+#include "../gl_presentation.h"
 #include "../program_end.h"
+#include "glut_message.h"
 #include "threads.h"
 
-#include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <GL/glew.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +20,9 @@ int32_t framebufferobjects_supported = 0;
 
 namespace {
 
-std::thread::id window_thread_id;      // written once by start-up before any other thread exists
-std::atomic<int32_t> window_up{0};     // the window thread writes 1 once; any thread reads
-completion window_ready;                // finished by the program thread to ask for a deferred window
+std::thread::id window_thread_id;  // written once by start-up before any other thread exists
+std::atomic<int32_t> window_up{0}; // the window thread writes 1 once; any thread reads
+completion window_ready;           // finished by the program thread to ask for a deferred window
 std::atomic<completion *> window_starter{nullptr}; // the program thread's wait for a deferred window
 const char *program_name = "avgcolor";
 
@@ -33,6 +34,10 @@ void ignore_glut_warning(const char *, va_list) {}
     vfprintf(stderr, fmt, ap);
     fputc('\n', stderr);
     libzv_end_process(1);
+}
+
+void window_moved(int, int) {
+    libzv_glut_window_geometry_changed();
 }
 
 void create_window(int argc, char **argv) {
@@ -67,14 +72,21 @@ void create_window(int argc, char **argv) {
     glutDisplayFunc(GLUT_DISPLAY_REQUEST);
     glutIdleFunc(GLUT_IDLEFUNC);
     glutReshapeFunc(GLUT_RESHAPE_FUNC);
+    glutPositionFunc(window_moved);
     // Keyboard and mouse callbacks are registered here once key intake exists.
 }
 
 } // namespace
 
-void libzv_mark_window_thread() { window_thread_id = std::this_thread::get_id(); }
-bool libzv_is_window_thread() { return std::this_thread::get_id() == window_thread_id; }
-int libzv_is_glut_up() { return window_up.load(std::memory_order_acquire); }
+void libzv_mark_window_thread() {
+    window_thread_id = std::this_thread::get_id();
+}
+bool libzv_is_window_thread() {
+    return std::this_thread::get_id() == window_thread_id;
+}
+int libzv_is_glut_up() {
+    return window_up.load(std::memory_order_acquire);
+}
 
 void libzv_glut_presetup(int argc, char **argv) {
     if (screen_hide.load()) {

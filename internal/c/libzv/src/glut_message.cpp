@@ -2,6 +2,7 @@
 #include "glut_message.h"
 
 #include "glut-main-thread.h"
+#include "ticks.h"
 
 #include <GL/freeglut.h>
 #include <atomic>
@@ -21,6 +22,20 @@ std::deque<glut_message *> *const queue = new std::deque<glut_message *>;
 // queue_lock: the window thread holds that lock while it executes messages, and a reader of these must
 // never wait for a message to finish.
 std::atomic<int> cached_window_x, cached_window_y, cached_border_width, cached_header_height;
+
+// Refreshing the cache costs several round trips to the X server, so the window thread refreshes it when
+// the window reports a move or a resize (those reports run before the next idle callback) or after a
+// message ran, and otherwise at least every refresh_interval_ms in case a change went unreported.
+constexpr int64_t refresh_interval_ms = 250;
+bool geometry_changed = true; // window thread only
+int64_t last_refresh_ms = 0;
+
+void refresh_cached_window_values() {
+    cached_window_x = glutGet(GLUT_WINDOW_X);
+    cached_window_y = glutGet(GLUT_WINDOW_Y);
+    cached_border_width = glutGet(GLUT_WINDOW_BORDER_WIDTH);
+    cached_header_height = glutGet(GLUT_WINDOW_HEADER_HEIGHT);
+}
 
 } // namespace
 
@@ -43,22 +58,40 @@ void glut_message::wait_for_response() {
     if (reply) completion_wait(reply);
 }
 
-void glut_message_set_cursor::execute() { glutSetCursor(style); }
-void glut_message_warp_pointer::execute() { glutWarpPointer(x, y); }
-void glut_message_get::execute() { response = glutGet(GLenum(id)); }
-void glut_message_iconify_window::execute() { glutIconifyWindow(); }
-void glut_message_position_window::execute() { glutPositionWindow(x, y); }
-void glut_message_show_window::execute() { glutShowWindow(); }
-void glut_message_hide_window::execute() { glutHideWindow(); }
+void glut_message_set_cursor::execute() {
+    glutSetCursor(style);
+}
+void glut_message_warp_pointer::execute() {
+    glutWarpPointer(x, y);
+}
+void glut_message_get::execute() {
+    response = glutGet(GLenum(id));
+}
+void glut_message_iconify_window::execute() {
+    glutIconifyWindow();
+}
+void glut_message_position_window::execute() {
+    glutPositionWindow(x, y);
+}
+void glut_message_show_window::execute() {
+    glutShowWindow();
+}
+void glut_message_hide_window::execute() {
+    glutHideWindow();
+}
 
 glut_message_set_window_title::glut_message_set_window_title(const char *text)
     : glut_message(false), title(strdup(text ? text : "")) {}
-glut_message_set_window_title::~glut_message_set_window_title() { free(title); }
+glut_message_set_window_title::~glut_message_set_window_title() {
+    free(title);
+}
 void glut_message_set_window_title::execute() {
     if (title) glutSetWindowTitle(title);
 }
 
-void glut_message_exit_program::execute() { exit(exit_code); }
+void glut_message_exit_program::execute() {
+    exit(exit_code);
+}
 
 void libzv_queue_glut_message(glut_message *msg) {
     if (libzv_is_glut_up()) {
@@ -72,12 +105,19 @@ void libzv_queue_glut_message(glut_message *msg) {
     }
 }
 
+void libzv_glut_window_geometry_changed() {
+    geometry_changed = true;
+}
+
 void libzv_process_glut_queue() {
     libzv_mutex_lock(queue_lock);
-    cached_window_x = glutGet(GLUT_WINDOW_X);
-    cached_window_y = glutGet(GLUT_WINDOW_Y);
-    cached_border_width = glutGet(GLUT_WINDOW_BORDER_WIDTH);
-    cached_header_height = glutGet(GLUT_WINDOW_HEADER_HEIGHT);
+    int64_t now = GetTicks();
+    if (geometry_changed || now - last_refresh_ms >= refresh_interval_ms) {
+        refresh_cached_window_values();
+        geometry_changed = false;
+        last_refresh_ms = now;
+    }
+    if (!queue->empty()) geometry_changed = true; // a message may move, show or hide the window
     while (!queue->empty()) {
         glut_message *msg = queue->front();
         queue->pop_front();
@@ -90,14 +130,24 @@ void libzv_process_glut_queue() {
     libzv_mutex_unlock(queue_lock);
 }
 
-void libzv_glut_set_cursor(int style) { libzv_queue_glut_message(new glut_message_set_cursor(style)); }
-void libzv_glut_warp_pointer(int x, int y) { libzv_queue_glut_message(new glut_message_warp_pointer(x, y)); }
-void libzv_glut_iconify_window() { libzv_queue_glut_message(new glut_message_iconify_window); }
+void libzv_glut_set_cursor(int style) {
+    libzv_queue_glut_message(new glut_message_set_cursor(style));
+}
+void libzv_glut_warp_pointer(int x, int y) {
+    libzv_queue_glut_message(new glut_message_warp_pointer(x, y));
+}
+void libzv_glut_iconify_window() {
+    libzv_queue_glut_message(new glut_message_iconify_window);
+}
 void libzv_glut_position_window(int x, int y) {
     libzv_queue_glut_message(new glut_message_position_window(x, y));
 }
-void libzv_glut_show_window() { libzv_queue_glut_message(new glut_message_show_window); }
-void libzv_glut_hide_window() { libzv_queue_glut_message(new glut_message_hide_window); }
+void libzv_glut_show_window() {
+    libzv_queue_glut_message(new glut_message_show_window);
+}
+void libzv_glut_hide_window() {
+    libzv_queue_glut_message(new glut_message_hide_window);
+}
 void libzv_glut_set_window_title(const char *title) {
     libzv_queue_glut_message(new glut_message_set_window_title(title));
 }
@@ -105,11 +155,20 @@ void libzv_glut_set_window_title(const char *title) {
 int libzv_glut_get(int id) {
     std::atomic<int> *cached = nullptr;
     switch (id) {
-    case GLUT_WINDOW_X: cached = &cached_window_x; break;
-    case GLUT_WINDOW_Y: cached = &cached_window_y; break;
-    case GLUT_WINDOW_BORDER_WIDTH: cached = &cached_border_width; break;
-    case GLUT_WINDOW_HEADER_HEIGHT: cached = &cached_header_height; break;
-    default: break;
+    case GLUT_WINDOW_X:
+        cached = &cached_window_x;
+        break;
+    case GLUT_WINDOW_Y:
+        cached = &cached_window_y;
+        break;
+    case GLUT_WINDOW_BORDER_WIDTH:
+        cached = &cached_border_width;
+        break;
+    case GLUT_WINDOW_HEADER_HEIGHT:
+        cached = &cached_header_height;
+        break;
+    default:
+        break;
     }
     if (cached) return cached->load(std::memory_order_relaxed);
     // The window thread cannot wait for itself.

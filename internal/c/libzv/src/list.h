@@ -9,12 +9,12 @@
 struct libzv_mutex;
 
 struct list {
-    int64_t item_size;      // the caller's record size; a multiple of 8 in every runtime use
-    int64_t slot_size;      // item_size + 8: the item, then its index (0 while the slot is free)
-    uint8_t *current_block; // the block new slots are cut from
-    int64_t block_used;     // highest position taken in current_block (position 0 is never used)
-    int64_t block_capacity; // usable positions in current_block: 1, 3, 7, 15, ...
-    int64_t *free_stack;    // 1-based stack of released indices
+    int64_t item_size;               // the caller's record size; a multiple of 8 in every runtime use
+    int64_t slot_size;               // item_size + 8: the item, then its index (0 while the slot is free)
+    uint8_t *current_block;          // the block new slots are cut from
+    int64_t block_used;              // highest position taken in current_block (position 0 is never used)
+    int64_t block_capacity;          // usable positions in current_block: 1, 3, 7, 15, ...
+    int64_t *free_stack;             // 1-based stack of released indices
     int64_t *free_stack_previous;    // the stack the last growth replaced; freed at the next growth
     std::atomic<int64_t> free_count; // indices on free_stack; read unlocked by list_add's first look
     int64_t free_capacity;
@@ -23,8 +23,8 @@ struct list {
     // Maps an index to its slot. Readers take no lock: a table replaced by growth stays allocated (until
     // list_destroy), so a reader that fetched the pointer before a growth still reads valid memory.
     std::atomic<uint8_t **> index_table;
-    uint8_t **index_table_previous; // the table the last growth replaced; entry 0 of each table links
-                                    // to the one it replaced
+    uint8_t **index_table_previous;  // the table the last growth replaced; entry 0 of each table links
+                                     // to the one it replaced
     std::atomic<int64_t> last_index; // highest index handed out; published after its table entry
     int64_t index_capacity;
     libzv_mutex *add_lock;  // null for lists used from one thread at a time

@@ -24,18 +24,38 @@ struct libzv_thread {
     std::shared_ptr<thread_state> state = std::make_shared<thread_state>();
 };
 
-libzv_mutex *libzv_mutex_new() { return new libzv_mutex; }
-void libzv_mutex_free(libzv_mutex *m) { delete m; }
-void libzv_mutex_lock(libzv_mutex *m) { m->m.lock(); }
-void libzv_mutex_unlock(libzv_mutex *m) { m->m.unlock(); }
+libzv_mutex *libzv_mutex_new() {
+    return new libzv_mutex;
+}
+void libzv_mutex_free(libzv_mutex *m) {
+    delete m;
+}
+void libzv_mutex_lock(libzv_mutex *m) {
+    m->m.lock();
+}
+void libzv_mutex_unlock(libzv_mutex *m) {
+    m->m.unlock();
+}
 
-libzv_condvar *libzv_condvar_new() { return new libzv_condvar; }
-void libzv_condvar_free(libzv_condvar *c) { delete c; }
-void libzv_condvar_wait(libzv_condvar *c, libzv_mutex *m) { c->cv.wait(m->m); }
-void libzv_condvar_signal(libzv_condvar *c) { c->cv.notify_one(); }
-void libzv_condvar_broadcast(libzv_condvar *c) { c->cv.notify_all(); }
+libzv_condvar *libzv_condvar_new() {
+    return new libzv_condvar;
+}
+void libzv_condvar_free(libzv_condvar *c) {
+    delete c;
+}
+void libzv_condvar_wait(libzv_condvar *c, libzv_mutex *m) {
+    c->cv.wait(m->m);
+}
+void libzv_condvar_signal(libzv_condvar *c) {
+    c->cv.notify_one();
+}
+void libzv_condvar_broadcast(libzv_condvar *c) {
+    c->cv.notify_all();
+}
 
-libzv_thread *libzv_thread_new() { return new libzv_thread; }
+libzv_thread *libzv_thread_new() {
+    return new libzv_thread;
+}
 
 void libzv_thread_start(libzv_thread *t, void (*fn)(void *), void *arg) {
     std::shared_ptr<thread_state> state = t->state;
@@ -54,7 +74,9 @@ void libzv_thread_join(libzv_thread *t) {
     t->state->cv.wait(lock, [&] { return t->state->done; });
 }
 
-void libzv_thread_free(libzv_thread *t) { delete t; }
+void libzv_thread_free(libzv_thread *t) {
+    delete t;
+}
 
 void completion_init(completion *c) {
     c->finished = 0;

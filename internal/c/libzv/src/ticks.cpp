@@ -18,6 +18,10 @@ int64_t counter_ms() {
 
 } // namespace
 
-void clock_init() { base_ms.store(counter_ms()); }
+void clock_init() {
+    base_ms.store(counter_ms());
+}
 
-int64_t GetTicks() { return counter_ms() - base_ms.load(std::memory_order_relaxed); }
+int64_t GetTicks() {
+    return counter_ms() - base_ms.load(std::memory_order_relaxed);
+}

@@ -4,7 +4,9 @@
 #include <ctime>
 #include <sched.h>
 
-int64_t platform_counter_frequency() { return 1000000000; }
+int64_t platform_counter_frequency() {
+    return 1000000000;
+}
 
 int64_t platform_counter_value() {
     timespec ts{};

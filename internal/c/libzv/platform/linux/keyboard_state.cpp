@@ -55,4 +55,6 @@ platform_key_state platform_read_key_state() {
     return s;
 }
 
-void platform_scroll_lock_flip() { scroll_lock_toggle.fetch_xor(1, std::memory_order_relaxed); }
+void platform_scroll_lock_flip() {
+    scroll_lock_toggle.fetch_xor(1, std::memory_order_relaxed);
+}

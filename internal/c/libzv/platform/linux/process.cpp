@@ -26,4 +26,6 @@ std::string platform_current_directory() {
     }
 }
 
-bool platform_change_directory(const char *path) { return chdir(path) == 0; }
+bool platform_change_directory(const char *path) {
+    return chdir(path) == 0;
+}
