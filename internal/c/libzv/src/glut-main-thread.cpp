@@ -7,8 +7,10 @@
 #include "glut_message.h"
 #include "threads.h"
 
-#include <GL/freeglut.h>
+// GLEW must come before any other GL header.
 #include <GL/glew.h>
+
+#include <GL/freeglut.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
