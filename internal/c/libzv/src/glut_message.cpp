@@ -18,7 +18,7 @@ namespace {
 // queue, so nothing here may have a destructor that runs at exit.
 libzv_mutex *const queue_lock = libzv_mutex_new();
 std::deque<glut_message *> *const queue = new std::deque<glut_message *>;
-// Window values refreshed by the window thread on every idle callback. Atomic rather than under
+// Window values the window thread refreshes (see below). Atomic rather than under
 // queue_lock: the window thread holds that lock while it executes messages, and a reader of these must
 // never wait for a message to finish.
 std::atomic<int> cached_window_x, cached_window_y, cached_border_width, cached_header_height;
