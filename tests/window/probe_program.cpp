@@ -5,10 +5,12 @@
 //   queue   drives the window-thread queue, then ends
 //   hidden  starts with a hidden screen and asks for the window from the program thread, then idles
 //   track_position  waits until the cached window position reads (30, 40), then ends
+//   critical  raises error 502, which shows its box and ends the process
 //   first_frame  waits for the window's first buffer swap, reports the wall-clock time in ns, then ends
 #include "libzv/gl_presentation.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
+#include "libzv/src/error_handle.h"
 #include "libzv/src/glut-main-thread.h"
 #include "libzv/src/glut_message.h"
 #include "libzv/startup.h"
@@ -103,6 +105,9 @@ void ZVMAIN(void *) {
         while (libzv_glut_get(GLUT_WINDOW_X) != 30 || libzv_glut_get(GLUT_WINDOW_Y) != 40)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         report("tracked", 1);
+    } else if (s == "critical") {
+        error(502);
+        report("survived_critical_error", 1);
     } else if (s == "first_frame") {
         while (frames_presented.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         auto now = std::chrono::system_clock::now().time_since_epoch();

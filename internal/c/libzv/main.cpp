@@ -5,6 +5,7 @@
 #include "runtime_flags.h"
 #include "src/cmem.h"
 #include "src/glut-main-thread.h"
+#include "src/logging/logging.h"
 #include "src/threads.h"
 #include "src/ticks.h"
 #include "startup.h"
@@ -29,7 +30,8 @@ int main(int argc, char **argv) {
     libzv_mark_window_thread();
     clock_init();
     // The standard streams are inherited; there is no console to attach.
-    // The log starts here and writes "Program starting." once the runtime has its log.
+    libzv_log_init();
+    LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_LIBZV, "Program starting.");
     // The GL state record and the three display-frame records are reset here once presentation
     // keeps them.
     set_dynamic_info();

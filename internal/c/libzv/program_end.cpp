@@ -4,6 +4,7 @@
 #include "runtime_flags.h"
 #include "src/glut-main-thread.h"
 #include "src/glut_message.h"
+#include "src/logging/logging.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,7 +50,7 @@ void display_loop_shutdown() {
 }
 
 void libzv_exit(int code) {
-    // Logged as "Program exiting with code: %d" once the runtime has its log.
+    LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_LIBZV, "Program exiting with code: %d\n", code);
     if (libzv_is_glut_up()) libzv_glut_exit_program(code);
     libzv_end_process(code);
 }

@@ -52,3 +52,12 @@ platform_key_state platform_read_key_state();
 // The keyboard map keeps no Scroll Lock state, so the layer keeps the toggle: the key intake flips it on
 // each Scroll Lock press it sees.
 void platform_scroll_lock_flip();
+
+// ---- message box ----
+
+// A modal message box, shaped like tinyfd_messageBox: buttons "ok" or "yesno", icon "error", "warning"
+// or "info"; default_button 1 makes OK/Yes answer Return (and No answer Escape), 0 the other way round.
+// Returns 1 for OK or Yes, 0 for No or a box closed without an answer. Blocks the calling thread only.
+// Without a display the title and message go to standard error and the answer is the default button.
+int platform_message_box(const char *title, const char *message, const char *buttons, const char *icon,
+                         int default_button);

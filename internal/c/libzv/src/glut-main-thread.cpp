@@ -4,6 +4,7 @@
 #include "../display_loop.h"
 #include "../gl_presentation.h"
 #include "../program_end.h"
+#include "error_handle.h"
 #include "glut_message.h"
 #include "threads.h"
 
@@ -65,10 +66,7 @@ void create_window(int argc, char **argv) {
     glutCreateWindow("Untitled");
 
     GLenum glew = glewInit();
-    if (glew != GLEW_OK) {
-        // Shown as an alert box once the runtime has one; until then on standard error.
-        fprintf(stderr, "%s\n", reinterpret_cast<const char *>(glewGetErrorString(glew)));
-    }
+    if (glew != GLEW_OK) gui_alert("%s", reinterpret_cast<const char *>(glewGetErrorString(glew)));
     if (glew == GLEW_OK && glewIsSupported("GL_EXT_framebuffer_object")) framebufferobjects_supported = 1;
 
     glutDisplayFunc(GLUT_DISPLAY_REQUEST);

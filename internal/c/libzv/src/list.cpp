@@ -2,9 +2,9 @@
 // stacks of 2n + 2 entries.
 #include "list.h"
 
+#include "error_handle.h"
 #include "threads.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,9 +16,7 @@ std::atomic_ref<int64_t> slot_index(const list *l, uint8_t *slot) {
 }
 
 void report_growth_failure(const list *l) {
-    // Shown as an alert box once the runtime has one; until then on standard error.
-    fprintf(stderr, "list_add: failed to allocate new buffer, structure size: %lld\n",
-            (long long)l->slot_size);
+    gui_alert("list_add: failed to allocate new buffer, structure size: %lld", (long long)l->slot_size);
 }
 
 // Allocates a zeroed array of (2 * capacity + 2) elements, or null when that cannot be had.

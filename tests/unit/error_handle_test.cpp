@@ -1,0 +1,97 @@
+#include "flag_reset.h"
+#include "libzv/src/error_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct Errors : ::testing::Test {
+    void SetUp() override {
+        clear_error();
+        reset_runtime_flags();
+    }
+    void TearDown() override { clear_error(); }
+};
+
+TEST_F(Errors, MessageTable) {
+    struct {
+        int32_t number;
+        const char *text;
+    } cases[] = {{0, "No error"},
+                 {5, "Illegal function call"},
+                 {11, "Unprintable error"},
+                 {52, "Bad file name or number"},
+                 {76, "Path not found"},
+                 {258, "Invalid handle"},
+                 {315, "_ASSERT failed (check console for description)"},
+                 {316, "Unprintable error"},
+                 {-1, "Unprintable error"},
+                 {999, "Unprintable error"}};
+    for (auto &c : cases) EXPECT_STREQ(error_message_text(c.number), c.text) << c.number;
+}
+
+TEST_F(Errors, FirstErrorWinsAndRaisesTheEvent) {
+    EXPECT_FALSE(error_pending());
+    error(53);
+    error(52);
+    EXPECT_EQ(new_error.load(), 53);
+    EXPECT_EQ(zvevent.load(), 1);
+    clear_error();
+    EXPECT_FALSE(error_pending());
+    error(999);
+    EXPECT_EQ(new_error.load(), 999);
+}
+
+TEST_F(Errors, NumbersOfZeroAndBelowRecordIllegalFunctionCall) {
+    for (int32_t n : {0, -3, INT32_MIN}) {
+        clear_error();
+        error(n);
+        EXPECT_EQ(new_error.load(), 5) << n;
+    }
+}
+
+// The process-ending errors show their box (on standard error without a display) and end with code 0.
+TEST(CriticalErrors, ShowTheirBoxAndEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct {
+        int32_t number;
+        const char *box;
+    } cases[] = {
+        {11, "Critical Error: Division by zero"},
+        {256, "Critical Error: Out of stack space"},
+        {257, "Critical Error #1: Out of memory"},
+        {259, "Critical Error: Cannot find dynamic library file"},
+        {260, "Critical Error: Sub/Function does not exist in dynamic library"},
+        {261, "Critical Error: Sub/Function does not exist in dynamic library"},
+        {270, "Critical Error: _GL command called outside of SUB _GL's scope"},
+        {271, "Critical Error: END/SYSTEM called within SUB _GL's scope"},
+        {502, "Critical Error #2: Out of memory"},
+        {518, "Critical Error #18: Out of memory"},
+    };
+    for (auto &c : cases) {
+        EXPECT_EXIT(
+            {
+                unsetenv("DISPLAY");
+                error(c.number);
+            },
+            testing::ExitedWithCode(0), std::string("^") + c.box + "\n$")
+            << c.number;
+    }
+}
+
+TEST(Alerts, WithoutADisplayTheTextGoesToStandardErrorAndTheDefaultAnswers) {
+    const char *display = getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gui_alert("Continue?", "Question", "yesno"), 1);
+    EXPECT_EQ(gui_alert("Done.", "Note", "ok"), 1);
+    EXPECT_EQ(gui_alert("%d%% of %s", 50, "it"), 1);
+    EXPECT_EQ(gui_alert(nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Question: Continue?\nNote: Done.\nAlert: 50% of it\n");
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+} // namespace
