@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +31,30 @@ void configure(const log_env &env) {
     set("ZORVIK_LOG_FILE_PATH", env.file_path);
     libzv_log_reset_for_tests();
     libzv_log_init();
+}
+
+// Replaces each "[seconds.fraction]" time stamp by "[T]" and each "[0x" + 16 hex digits + "]" address by
+// "[A]", so whole log texts can be compared. Other text is kept as it is.
+std::string normalised(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t close = text[i] == '[' ? text.find(']', i) : std::string::npos;
+        if (close != std::string::npos) {
+            std::string inside = text.substr(i + 1, close - i - 1);
+            size_t dot = inside.find('.');
+            bool time = dot != std::string::npos && dot > 0 && inside.size() - dot - 1 == 5 &&
+                        inside.find_first_not_of("0123456789.") == std::string::npos;
+            bool address = inside.size() == 18 && inside.compare(0, 2, "0x") == 0 &&
+                           inside.find_first_not_of("0123456789ABCDEF", 2) == std::string::npos;
+            if (time || address) {
+                out += time ? "[T]" : "[A]";
+                i = close + 1;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
 }
 
 std::string temp_path(const char *name) {
@@ -109,12 +134,10 @@ TEST_F(Log, LineFormatsWithAndWithoutASourceFile) {
     libzv_log(LOGLEVEL_INFO, LOGSCOPE_RUNTIME, "src/thing.cpp", "do_thing", 42, "value %d", 7);
     libzv_log(LOGLEVEL_WARN, LOGSCOPE_ZORVIK, "", "do_thing", 43, "no file");
     libzv_log(LOGLEVEL_WARN, LOGSCOPE_ZORVIK, "", "SUB_DRAW", 44, "a program routine");
-    std::string out = testing::internal::GetCapturedStderr();
-    std::regex expected(R"(\[\d+\.\d{5}\] INFO runtime src/thing\.cpp: do_thing: 42: value 7
-\[\d+\.\d{5}\] WARN Zorvik do_thing: 43: no file
-\[\d+\.\d{5}\] WARN Zorvik DRAW \(Zorvik\): 44: a program routine
-)");
-    EXPECT_TRUE(std::regex_match(out, expected)) << out;
+    EXPECT_EQ(normalised(testing::internal::GetCapturedStderr()),
+              "[T] INFO runtime src/thing.cpp: do_thing: 42: value 7\n"
+              "[T] WARN Zorvik do_thing: 43: no file\n"
+              "[T] WARN Zorvik DRAW (Zorvik): 44: a program routine\n");
 }
 
 TEST_F(Log, MessagesAreCutAt199Characters) {
@@ -163,11 +186,21 @@ TEST_F(Log, EntriesFromSeveralThreadsNeverInterleave) {
     for (auto &th : threads) th.join();
     configure({nullptr, nullptr, nullptr, nullptr});
     std::istringstream lines(read_file(path));
-    std::regex line_format(
-        R"(\[\d+\.\d{5}\] INFO runtime .*logging_test\.cpp: operator\(\): \d+: thread \d entry \d+)");
+    std::vector<int> next_entry(4, 0); // each thread's entries arrive whole and in its own order
     int count = 0;
-    for (std::string line; std::getline(lines, line); count++)
-        ASSERT_TRUE(std::regex_match(line, line_format)) << line;
+    for (std::string line; std::getline(lines, line); count++) {
+        line = normalised(line);
+        size_t site = line.find("logging_test.cpp: operator(): ");
+        ASSERT_EQ(line.compare(0, 18, "[T] INFO runtime /"), 0) << line;
+        ASSERT_NE(site, std::string::npos) << line;
+        int thread = -1, entry = -1, at_line = 0;
+        ASSERT_EQ(sscanf(line.c_str() + site, "logging_test.cpp: operator(): %d: thread %d entry %d",
+                         &at_line, &thread, &entry),
+                  3)
+            << line;
+        ASSERT_TRUE(thread >= 0 && thread < 4) << line;
+        EXPECT_EQ(entry, next_entry[size_t(thread)]++) << line;
+    }
     EXPECT_EQ(count, 1200);
     unlink(path.c_str());
 }
@@ -213,23 +246,21 @@ namespace {
 TEST(StackTrace, NamesProgramRoutinesAndLeavesOutLoggingFrames) {
     trace_program_only = false;
     ZVMAIN(nullptr);
-    std::string trace = trace_taken;
+    std::string trace = normalised(trace_taken);
     EXPECT_EQ(trace.find("libzv_log"), std::string::npos) << trace;
-    std::regex first_lines(R"(#1  \[0x[0-9A-F]{16}\] in INNER\(\) \(Zorvik\)
-#2  \[0x[0-9A-F]{16}\] in Main Zorvik code
-#3  \[0x[0-9A-F]{16}\] in .*TestBody.*
-(.*\n)*)");
-    EXPECT_TRUE(std::regex_match(trace, first_lines)) << trace;
+    const char *first_lines =
+        "#1  [A] in INNER() (Zorvik)\n"
+        "#2  [A] in Main Zorvik code\n"
+        "#3  [A] in (anonymous namespace)::StackTrace_NamesProgramRoutinesAndLeavesOutLoggingFrames_"
+        "Test::TestBody()\n";
+    EXPECT_EQ(trace.compare(0, strlen(first_lines), first_lines), 0) << trace;
     EXPECT_LE(std::count(trace.begin(), trace.end(), '\n'), 40);
 }
 
 TEST(StackTrace, ProgramFramesOnlyStopsAfterTheProgram) {
     trace_program_only = true;
     ZVMAIN(nullptr);
-    std::regex program_only(R"(#1  \[0x[0-9A-F]{16}\] in INNER\(\) \(Zorvik\)
-#2  \[0x[0-9A-F]{16}\] in Main Zorvik code
-)");
-    EXPECT_TRUE(std::regex_match(trace_taken, program_only)) << trace_taken;
+    EXPECT_EQ(normalised(trace_taken), "#1  [A] in INNER() (Zorvik)\n#2  [A] in Main Zorvik code\n");
 }
 
 TEST(StackTrace, ErrorEntriesCarryATrace) {

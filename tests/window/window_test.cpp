@@ -102,6 +102,17 @@ TEST_F(WindowTest, HiddenScreenCreatesTheWindowWhenTheProgramAsks) {
     read_all(c.err_fd);
 }
 
+TEST_F(WindowTest, CriticalErrorOnTheProgramThreadShowsItsBoxAndEndsWithZero) {
+    child_process c = probe("critical");
+    Window box = find_window_by_name(dpy, "Critical Error #2", kTimeoutMs);
+    ASSERT_NE(box, 0u) << "no box titled \"Critical Error #2\"";
+    EXPECT_NE(find_window_by_name(dpy, "Untitled", 0), 0u); // the program's window is still up
+    press_return_in(dpy, box);
+    EXPECT_EQ(wait_for_exit(c, kTimeoutMs), 0);
+    EXPECT_EQ(read_all(c.out_fd), "lock_display_required=1\n"); // nothing ran after the error
+    read_all(c.err_fd);
+}
+
 TEST(WindowWithoutDisplay, EndsWithCodeOneAndSaysWhy) {
     child_process c = spawn_probe({"DISPLAY=:4711", "ZV_PROBE=idle"});
     EXPECT_EQ(wait_for_exit(c, kTimeoutMs), 1);

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -82,10 +84,13 @@ std::string read_all(int fd) {
 }
 
 std::string window_name(Display *dpy, Window w) {
-    char *name = nullptr;
+    // WM_NAME's type differs between clients (STRING from freeglut, a UTF-8 type from SDL's message
+    // box); the names the tests look for are ASCII, so the bytes are taken as they are.
+    XTextProperty prop{};
     std::string result;
-    if (XFetchName(dpy, w, &name) && name) result = name;
-    if (name) XFree(name);
+    if (!XGetWMName(dpy, w, &prop) || !prop.value) return result;
+    if (prop.format == 8) result.assign(reinterpret_cast<const char *>(prop.value), prop.nitems);
+    XFree(prop.value);
     return result;
 }
 
@@ -130,6 +135,14 @@ bool wait_for_size(Display *dpy, Window w, int width, int height, int timeout_ms
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+void press_return_in(Display *dpy, Window w) {
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    KeyCode kc = XKeysymToKeycode(dpy, XK_Return);
+    XTestFakeKeyEvent(dpy, kc, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, kc, False, CurrentTime);
+    XSync(dpy, False);
 }
 
 unsigned long window_pixel(Display *dpy, Window w, int x, int y) {

@@ -28,5 +28,7 @@ std::string window_name(Display *dpy, Window w);
 void send_delete_window(Display *dpy, Window w);
 // Polls until the window has this size; returns false on time-out.
 bool wait_for_size(Display *dpy, Window w, int width, int height, int timeout_ms);
+// Gives the window the keyboard focus and taps Return through XTEST, as a user answering a box would.
+void press_return_in(Display *dpy, Window w);
 // The colour 0xRRGGBB of one window pixel.
 unsigned long window_pixel(Display *dpy, Window w, int x, int y);
