@@ -3,14 +3,7 @@
 // end in file_error, std::out_of_range (a COFF name offset outside the string table) or
 // std::bad_alloc; anything else (a crash, a sanitizer report, a hang) is a finding.
 //
-// Build and run from the repository root (not part of the CMake build):
-//   clang++ -g -O1 -fsanitize=fuzzer,address,undefined -std=c++20 -Iinternal/c \
-//       fuzz/pe_symtab_fuzz.cpp internal/c/libzv/src/logging/mingw/pe_symtab.cpp \
-//       internal/c/libzv/src/logging/elf/elf_symtab.cpp -o build-pe/pe_symtab_fuzz
-//   mkdir -p build-pe/pe_corpus && cp tests/fixtures/pe/tiny.exe build-pe/pe_corpus/
-//   printf 'static int f(int x) { return x; }\nint main() { return f(0); }\n' |
-//       cc -x c -g0 -o build-pe/pe_corpus/small.elf -    # a small ELF that keeps its .symtab
-//   build-pe/pe_symtab_fuzz -max_total_time=180 -rss_limit_mb=512 build-pe/pe_corpus
+// Built and run by tools/fuzz.
 #include "libzv/src/logging/elf/elf_symtab.h"
 #include "libzv/src/logging/mingw/pe_symtab.h"
 
