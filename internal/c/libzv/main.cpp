@@ -4,10 +4,12 @@
 #include "display_loop.h"
 #include "runtime_flags.h"
 #include "src/cmem.h"
+#include "src/command_line.h"
 #include "src/glut-main-thread.h"
 #include "src/logging/logging.h"
 #include "src/threads.h"
 #include "src/ticks.h"
+#include "src/zvs.h"
 #include "startup.h"
 #include "timer_thread.h"
 
@@ -42,12 +44,14 @@ int main(int argc, char **argv) {
     // Built-in font sizes and the image table's two reserved records are filled here once images and
     // fonts exist.
     cmem_init();
-    // Static memory, the string areas and the empty and one-space strings are set up here once the
-    // runtime has variable storage and strings.
+    // Static memory is set up here once the runtime has variable storage.
+    strings_init();
+    strings_init_constants();
     FS_SaveStartDirectory();
     startup_change_to_executable_folder();
-    // The command line is prepared here, and the keyboard's lock and modifier state is sampled into the
-    // key state, once the runtime has them.
+    command_initialize(argc, argv);
+    // The keyboard's lock and modifier state is sampled into the key state here once the runtime keeps
+    // key state.
     cmem_init_bios_keyboard_buffer();
     // Palettes, glyph sets and the initial 80 x 25 text screen are made here once screens exist.
     startup_register_devices();

@@ -3,6 +3,7 @@
 
 #include "../threads.h"
 #include "../ticks.h"
+#include "../zvs.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -167,6 +168,13 @@ void libzv_log_zorvik(loglevel level, logscope scope, const char *file, const ch
     va_start(args, format);
     libzv_vlog(level, scope, file, function, line, true, format, args);
     va_end(args);
+}
+
+void libzv_log_zvs(loglevel level, logscope scope, const char *file, const char *function, int line,
+                   const zvs *text) {
+    if (!libzv_log_enabled(level, scope)) return;
+    libzv_log_zorvik(level, scope, file, function, line, "%.*s", int(text->length),
+                     reinterpret_cast<const char *>(text->chars));
 }
 
 int32_t func__logminlevel() {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+struct zvs;
+
 enum loglevel : int32_t { LOGLEVEL_TRACE = 0, LOGLEVEL_INFO = 1, LOGLEVEL_WARN = 2, LOGLEVEL_ERROR = 3 };
 
 enum logscope : int32_t {
@@ -74,6 +76,10 @@ void libzv_log(loglevel level, logscope scope, const char *file, const char *fun
 // Logs from the program's own statements; ERROR traces show only the program's frames.
 void libzv_log_zorvik(loglevel level, logscope scope, const char *file, const char *function, int line,
                       const char *format, ...) __attribute__((format(printf, 6, 7)));
+
+// Logs a string of the program's (its bytes as they are) from the program's own statements.
+void libzv_log_zvs(loglevel level, logscope scope, const char *file, const char *function, int line,
+                   const zvs *text);
 
 // The minimum level + 1 while logging is on, else 5.
 int32_t func__logminlevel();
