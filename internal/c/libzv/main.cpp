@@ -6,6 +6,7 @@
 #include "src/cmem.h"
 #include "src/command_line.h"
 #include "src/glut-main-thread.h"
+#include "src/storage_init.h"
 #include "src/logging/logging.h"
 #include "src/threads.h"
 #include "src/ticks.h"
@@ -44,7 +45,7 @@ int main(int argc, char **argv) {
     // Built-in font sizes and the image table's two reserved records are filled here once images and
     // fonts exist.
     cmem_init();
-    // Static memory is set up here once the runtime has variable storage.
+    variable_storage_init();
     strings_init();
     strings_init_constants();
     FS_SaveStartDirectory();
