@@ -1,6 +1,7 @@
 // String operations in steady state: ns per operation.
 #include "libzv/src/cmem.h"
 #include "libzv/src/zvs.h"
+#include "libzv/src/zvs_str.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,16 @@ void BM_AssignFromATemporary(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_AssignFromATemporary);
+
+void BM_StrOfDouble(benchmark::State &state) {
+    ready();
+    uint32_t mark = zvs_tmp_list_nexti;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zvs_str(127.50196078431372));
+        zvs_cleanup_temps(mark, 0);
+    }
+}
+BENCHMARK(BM_StrOfDouble);
 
 // What a statement such as PRINT "Dimensions: "; w; " x "; h leaves for the cleanup: a handful of
 // temporaries, released at its end.

@@ -1,5 +1,6 @@
 // The tool's program unit. The report routine is not written yet: the program ends at once.
 #include "../libzv/program_end.h"
+#include "../libzv/src/fpu_control.h"
 
 void set_dynamic_info() {}
 
