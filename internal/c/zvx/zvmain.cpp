@@ -5,5 +5,6 @@
 void set_dynamic_info() {}
 
 void ZVMAIN(void *) {
+    fpu_set_program_control_word();
     end_program_now();
 }
