@@ -2,6 +2,7 @@
 #include "program_end.h"
 
 #include "runtime_flags.h"
+#include "src/error_handle.h"
 #include "src/glut-main-thread.h"
 #include "src/glut_message.h"
 #include "src/logging/logging.h"
@@ -28,7 +29,7 @@ void end() {
 }
 
 void end_program_now() {
-    // A GL rendering hook would raise error 271 here; nothing in this runtime runs one.
+    if (sub_gl_called.load()) error(271); // ending from inside a GL rendering hook
     close_program.store(1);
     end();
 }
