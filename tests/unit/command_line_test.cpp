@@ -1,6 +1,7 @@
 #include "libzv/src/cmem.h"
 #include "libzv/src/command_line.h"
 #include "libzv/src/zvs.h"
+#include "tests/support/fresh_strings.h"
 #include "tests/support/zvs_differential.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,7 @@ namespace {
 
 using zvs_differential::text_of;
 
-struct CommandLine : ::testing::Test {
-    uint32_t mark = 0;
-    void SetUp() override {
-        if (!cmem) cmem_init();
-        strings_reset_for_tests();
-        strings_init_constants();
-        mark = zvs_tmp_list_nexti;
-    }
-    void TearDown() override { zvs_cleanup_temps(mark, 0); }
-};
+using CommandLine = FreshStrings;
 
 TEST_F(CommandLine, ArgumentsJoinedCountedAndIndexed) {
     char program[] = "/opt/tools/avgcolor", a[] = "a.png", b[] = "b.png",

@@ -4,6 +4,7 @@
 #include "libzv/src/error_handle.h"
 #include "libzv/src/zvs.h"
 #include "libzv/src/zvs_str.h"
+#include "tests/support/fresh_strings.h"
 #include "tests/support/zvs_differential.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,7 @@ namespace {
 
 using zvs_differential::text_of;
 
-struct NumberStrings : ::testing::Test {
-    uint32_t mark = 0;
-    void SetUp() override {
-        if (!cmem) cmem_init();
-        strings_reset_for_tests();
-        strings_init_constants();
-        clear_error();
-        mark = zvs_tmp_list_nexti;
-    }
-    void TearDown() override {
-        zvs_cleanup_temps(mark, 0);
-        clear_error();
-    }
-};
+using NumberStrings = FreshStrings;
 
 TEST_F(NumberStrings, EachFormIsATemporaryWithItsText) {
     struct {

@@ -1,6 +1,7 @@
 #include "libzv/src/cmem.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/zvs.h"
+#include "tests/support/fresh_strings.h"
 #include "tests/support/zvs_differential.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,7 @@ namespace {
 
 using zvs_differential::text_of;
 
-struct Strings : ::testing::Test {
-    uint32_t mark = 0;
-    void SetUp() override {
-        if (!cmem) cmem_init();
-        strings_reset_for_tests();
-        strings_init_constants();
-        clear_error();
-        mark = zvs_tmp_list_nexti;
-    }
-    void TearDown() override {
-        zvs_cleanup_temps(mark, 0);
-        clear_error();
-    }
+struct Strings : FreshStrings {
     static zvs *lit(const char *t) { return zvs_new_txt(t); }
     static zvs *var(const char *t) { return zvs_set(zvs_new(0, 0), zvs_new_txt(t)); }
 };
@@ -73,7 +62,7 @@ TEST_F(Strings, Substrings) {
         int32_t start, count, passed;
         const char *result;
     } cases[] = {
-        {quoted, 2, 5, 1, "x.png"}, {quoted, 0, 3, 1, "\"x"},         {five, 10, 1, 1, ""},
+        {quoted, 2, 5, 1, "x.png"}, {quoted, 0, 3, 1, "\"x"},        {five, 10, 1, 1, ""},
         {five, 3, 0, 0, "cde"},     {five, -5, 0, 0, "abcde"},       {five, 2, 100, 1, "bcde"},
         {five, 1, 0, 1, ""},        {five, 2, INT32_MAX, 1, "bcde"}, {five, INT32_MIN, INT32_MAX, 1, ""},
     };
