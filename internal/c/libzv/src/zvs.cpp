@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 uint32_t zvs_tmp_list_nexti = 1;
 uint32_t zvs_tmp_list_lasti = 65535;
@@ -23,6 +24,14 @@ constexpr int32_t pool_block_size = 65536;
 // Descriptor pool: blocks of zeroed descriptors (never returned) and a stack of released ones.
 zvs *pool_block = nullptr;
 int32_t pool_block_used = 0;
+std::vector<zvs *> *pool_blocks = new std::vector<zvs *>; // every block made, for the tests' reset
+
+zvs *new_pool_block() {
+    auto *block = static_cast<zvs *>(calloc(pool_block_size, sizeof(zvs)));
+    if (block) pool_blocks->push_back(block);
+    pool_block_used = 0;
+    return block;
+}
 zvs **released = nullptr;
 int64_t released_count = 0, released_room = 0;
 
@@ -83,9 +92,8 @@ zvs *new_descriptor() {
         return s;
     }
     if (pool_block_used == pool_block_size) {
-        pool_block = static_cast<zvs *>(calloc(pool_block_size, sizeof(zvs)));
+        pool_block = new_pool_block();
         if (!pool_block) error(508);
-        pool_block_used = 0;
     }
     return &pool_block[pool_block_used++];
 }
@@ -303,8 +311,7 @@ void init_list(descriptor_list &list) {
 
 void strings_init() {
     if (pool_block) return;
-    pool_block = static_cast<zvs *>(calloc(pool_block_size, sizeof(zvs)));
-    pool_block_used = 0;
+    pool_block = new_pool_block();
     released_room = 65536;
     released_count = 0;
     released = static_cast<zvs **>(malloc(size_t(released_room) * sizeof(zvs *)));
@@ -359,8 +366,8 @@ std::string strings_check_integrity() {
 }
 
 void strings_reset_for_tests() {
-    // Only the first pool block is remembered; later ones (if a test made them) are left behind.
-    free(pool_block);
+    for (zvs *block : *pool_blocks) free(block);
+    pool_blocks->clear();
     pool_block = nullptr;
     free(released);
     free(heap_base);
