@@ -4,6 +4,8 @@
 // the program thread and the display side.
 #pragma once
 
+#include "libzv/codepage437.h"
+
 #include <cstdint>
 
 struct img_struct;
@@ -19,7 +21,8 @@ extern int32_t lastfont;
 extern uint8_t charset8x8[256 * 64];
 extern uint8_t charset8x16[256 * 128];
 
-extern const uint16_t codepage437_to_unicode16[256];
+// Code page 437 to Unicode: another name for the one table of codepage437.h.
+inline constexpr const uint16_t (&codepage437_to_unicode16)[256] = codepage437_unicode_table;
 
 // Start-up: the tables with 49 zeroed entries and the six built-in handles.
 void fonts_init();

@@ -14,7 +14,10 @@ extern int32_t tab_spc_cr_size;        // 1 printing to the screen, 2 to a file
 // Printer output: while lprint is set printing goes to the printer page lprint_image (a handle).
 extern int32_t lprint, lprint_image, lprint_buffered, lpos;
 
+// Prints s at the destination's cursor (newline non-zero: end with a line advance). s is not released:
+// the statement that built it does that.
 void zvs_print(zvs *s, int32_t newline);
+// A line advance first when s would not fit on the rest of the current line. s is not released.
 void makefit(zvs *s);
 void newline();
 void tab();
@@ -32,3 +35,11 @@ void sub__controlchr(int32_t v);
 int32_t func__controlchr();
 // Printer pages go nowhere: there is no printer.
 void sub__printimage(int32_t handle);
+
+// The image's size in text cells: columns (pixels for a variable-width font) and rows.
+int32_t text_columns(const img_struct *im);
+int32_t text_rows(const img_struct *im);
+// Variable-width fonts: moves the cursor to the next multiple of zone pixels on its row, filling the
+// skipped span with the background unless glyphs print without it; a line advance when the stop lies
+// outside the image. Returns whether the line advanced.
+bool advance_to_pixel_stop(int32_t zone);
