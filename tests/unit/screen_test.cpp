@@ -76,8 +76,9 @@ TEST_F(Screen, RefusedCallsLeaveTheScreenAsItWas) {
     struct Case {
         int32_t mode, active, visual, passed, error;
     } const cases[] = {
-        {3, 0, 0, 1, 5},    {6, 0, 0, 1, 5},       {14, 0, 0, 1, 5}, {256, 0, 0, 1, 5},
-        {-1, 0, 0, 1, 258}, {-9999, 0, 0, 1, 258}, {0, -1, 0, 4, 5}, {0, 0, -2, 8, 5},
+        {3, 0, 0, 1, 5},   {6, 0, 0, 1, 5},    {14, 0, 0, 1, 5},
+        {256, 0, 0, 1, 5}, {-1, 0, 0, 1, 258}, {-9999, 0, 0, 1, 258},
+        {0, -1, 0, 4, 5},  {0, 0, -2, 8, 5},   {-int32_t(page[3]), 0, 0, 1, 5}, // another page of this screen
     };
     for (const Case &c : cases) {
         clear_error();
