@@ -152,6 +152,12 @@ uint32_t current_image_index(int32_t handle) {
 } // namespace
 
 void images_init() {
+    // An earlier start's images (only tests start twice) give their memory back with the table.
+    for (uint32_t i = 0; img && i < nextimg; i++) {
+        if (!img[i].in_use) continue;
+        if (img[i].flags & IMG_FREE_PIXELS) free(img[i].pixels);
+        if (img[i].flags & IMG_FREE_PALETTE) free(img[i].palette);
+    }
     free(img);
     free(fimg);
     free(page);

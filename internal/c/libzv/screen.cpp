@@ -217,6 +217,12 @@ void zvg_screen(int32_t mode, int32_t, int32_t active_page, int32_t visual_page,
                 return;
             }
             mode_change = i != page[0];
+            // Another page of the current screen would be freed with the old pages while becoming the
+            // new page 0 (and it shares page 0's palette): refused rather than left dangling.
+            if (mode_change && (img[i].flags & IMG_SCREEN_PAGE)) {
+                error(5);
+                return;
+            }
         } else if ((mode >= 3 && mode <= 6) || mode > 13) {
             error(5);
             return;
