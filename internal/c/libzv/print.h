@@ -19,11 +19,15 @@ extern int32_t lprint, lprint_image, lprint_buffered, lpos;
 void zvs_print(zvs *s, int32_t newline);
 // A line advance first when s would not fit on the rest of the current line. s is not released.
 void makefit(zvs *s);
+// The destination's cursor to the start of the next row, scrolling the text window at its last row.
 void newline();
+// To the next print zone (14 columns).
 void tab();
 int32_t func__printwidth(zvs *s, int32_t handle, int32_t passed);
 int32_t func_pos(int32_t);
 int32_t func_csrlin();
+// The column and space items: temporaries of spaces, after a carriage return when the item continues on
+// the next line. Error 6 outside -32768..32767.
 zvs *func_tab(int64_t column);
 zvs *func_spc(int32_t count);
 // passed bit 0: rows given.
