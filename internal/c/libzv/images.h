@@ -27,7 +27,7 @@ inline bool is_hardware_img_handle(int32_t handle) {
 constexpr int64_t img_max_side = 65535;
 
 struct img_struct {
-    mem_lock *mem_lock;  // lock of the memory-block facility; null when none
+    struct mem_lock *mem_lock; // lock of the memory-block facility; null when none
     int64_t mem_lock_id; // nonzero while that lock is live
     uint8_t in_use;
     uint8_t is_text;    // cells are character/attribute pairs; width and height count characters
