@@ -34,10 +34,13 @@ double func_point_general(float x, float y, int32_t passed);
 inline double func_point(float x, float y, int32_t passed) {
     const img_struct *im = read_page;
     if (!(passed & 1) || im->coord_mode != 0 || im->pixel_bytes != 4) return func_point_general(x, y, passed);
-    const int32_t px = round_coordinate(x), py = round_coordinate(y);
-    if (px < im->view_left || px > im->view_right || py < im->view_top || py > im->view_bottom) return -1;
+    // Plain pixel coordinates always come with the whole image as the viewport (setting a viewport
+    // leaves coord_mode 0, and only a whole-image viewport returns to it), so the bounds are the size;
+    // negative values wrap to large ones.
+    const uint32_t px = uint32_t(round_coordinate(x)), py = uint32_t(round_coordinate(y));
+    if (px >= im->width || py >= im->height) return -1;
     const uint32_t *cells = reinterpret_cast<const uint32_t *>(im->pixels);
-    return cells[static_cast<size_t>(py) * im->width + static_cast<size_t>(px)];
+    return cells[size_t(py) * im->width + px];
 }
 // The raw cell of the source at (x, y), no checks.
 uint32_t point(int32_t x, int32_t y);
