@@ -8,6 +8,7 @@
 #include "libzv/screen.h"
 #include "libzv/src/cmem.h"
 #include "libzv/src/zvs.h"
+#include "libzv/startup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +23,8 @@ int32_t ready() {
         strings_init();
         strings_init_constants();
         fonts_init();
-        charsets_init();
-        palettes_init();
         images_init();
-        screen_init();
-        zvg_screen(0, 0, 0, 0, 0, 1);
+        startup_create_screen();
         zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
         int32_t h = func__newimage(side, side, 32, 1);
         uint32_t *cells = reinterpret_cast<uint32_t *>(img[-h].pixels);
@@ -89,7 +87,7 @@ void BM_RoundedLoadWholeImage(benchmark::State &state) {
     for (auto _ : state)
         for (int32_t y = 0; y < side; ++y)
             for (int32_t x = 0; x < side; ++x) {
-                const size_t px = size_t(round_coordinate(float(x))), py = size_t(round_coordinate(float(y)));
+                const size_t px = size_t(round_to_int32(float(x))), py = size_t(round_to_int32(float(y)));
                 double v = cells[py * side + px];
                 benchmark::DoNotOptimize(v);
             }

@@ -9,6 +9,7 @@
 #include "libzv/screen.h"
 #include "libzv/src/cmem.h"
 #include "libzv/src/zvs.h"
+#include "libzv/startup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,11 +25,8 @@ void tool_screen() {
         strings_init_constants();
         lock_display_required = 0;
         fonts_init();
-        charsets_init();
-        palettes_init();
         images_init();
-        screen_init();
-        zvg_screen(0, 0, 0, 0, 0, 1);
+        startup_create_screen();
         zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
         return true;
     }();

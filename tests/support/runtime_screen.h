@@ -9,6 +9,7 @@
 #include "libzv/palettes.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/screen.h"
+#include "libzv/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,8 @@ struct RuntimeScreen : FreshStrings {
         FreshStrings::SetUp();
         lock_display_required = 0;
         fonts_init();
-        charsets_init();
-        palettes_init();
         images_init();
-        screen_init();
-        zvg_screen(0, 0, 0, 0, 0, 1);
-        width8050switch = 1;
+        startup_create_screen();
         ASSERT_EQ(new_error.load(), 0);
     }
     // A new width x height image of the given mode, made the screen. Returns its handle.

@@ -4,9 +4,7 @@
 #include "display_loop.h"
 #include "fonts.h"
 #include "images.h"
-#include "palettes.h"
 #include "runtime_flags.h"
-#include "screen.h"
 #include "src/cmem.h"
 #include "src/command_line.h"
 #include "src/glut-main-thread.h"
@@ -58,10 +56,7 @@ int main(int argc, char **argv) {
     // The keyboard's lock and modifier state is sampled into the key state here once the runtime keeps
     // key state.
     cmem_init_bios_keyboard_buffer();
-    palettes_init();
-    charsets_init();
-    zvg_screen(0, 0, 0, 0, 0, 1);
-    width8050switch = 1;
+    startup_create_screen();
     startup_register_devices();
     libzv_glut_presetup(argc, argv);
     // From here on, screen changes hand-shake with the display loop; no other runtime thread runs yet.

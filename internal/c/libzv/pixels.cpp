@@ -18,16 +18,16 @@ inline int32_t add_origin(int32_t v, int32_t origin) {
 
 inline void map_inline(const img_struct *im, float x, float y, int32_t *px, int32_t *py) {
     if (im->coord_mode == 0) {
-        *px = round_coordinate(x);
-        *py = round_coordinate(y);
+        *px = round_to_int32(x);
+        *py = round_to_int32(y);
         return;
     }
     if (im->coord_mode == 2) {
         x = x * im->window_scale_x + im->window_offset_x;
         y = y * im->window_scale_y + im->window_offset_y;
     }
-    *px = add_origin(round_coordinate(x), im->view_origin_x);
-    *py = add_origin(round_coordinate(y), im->view_origin_y);
+    *px = add_origin(round_to_int32(x), im->view_origin_x);
+    *py = add_origin(round_to_int32(y), im->view_origin_y);
 }
 
 inline bool inside_viewport(const img_struct *im, int32_t x, int32_t y) {
@@ -48,11 +48,11 @@ double cursor_query(float n) {
         return 0;
     }
     const bool world = im->coord_mode == 2;
-    switch (round_coordinate(n)) {
+    switch (round_to_int32(n)) {
     case 0:
-        return round_coordinate(world ? im->last_x * im->window_scale_x + im->window_offset_x : im->last_x);
+        return round_to_int32(world ? im->last_x * im->window_scale_x + im->window_offset_x : im->last_x);
     case 1:
-        return round_coordinate(world ? im->last_y * im->window_scale_y + im->window_offset_y : im->last_y);
+        return round_to_int32(world ? im->last_y * im->window_scale_y + im->window_offset_y : im->last_y);
     case 2:
         return im->last_x;
     case 3:

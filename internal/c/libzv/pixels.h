@@ -4,24 +4,10 @@
 #pragma once
 
 #include "libzv/images.h"
+#include "libzv/src/number_text.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
-// Nearest integer, ties to even (the processor's default conversion); out of range or not a number
-// gives INT32_MIN, which every bounds check refuses.
-inline int32_t round_coordinate(float x) {
-#if defined(__x86_64__)
-    return _mm_cvtss_si32(_mm_set_ss(x));
-#else
-    float r = std::rint(x);
-    return r >= -2147483648.0f && r < 2147483648.0f ? static_cast<int32_t>(r) : INT32_MIN;
-#endif
-}
 
 // Maps a coordinate pair through the image's coordinate state to a pixel (ties to even).
 void map_coordinates(const img_struct *im, float x, float y, int32_t *px, int32_t *py);
@@ -37,7 +23,7 @@ inline double func_point(float x, float y, int32_t passed) {
     // Plain pixel coordinates always come with the whole image as the viewport (setting a viewport
     // leaves coord_mode 0, and only a whole-image viewport returns to it), so the bounds are the size;
     // negative values wrap to large ones.
-    const uint32_t px = uint32_t(round_coordinate(x)), py = uint32_t(round_coordinate(y));
+    const uint32_t px = uint32_t(round_to_int32(x)), py = uint32_t(round_to_int32(y));
     if (px >= im->width || py >= im->height) return -1;
     const uint32_t *cells = reinterpret_cast<const uint32_t *>(im->pixels);
     return cells[size_t(py) * im->width + px];

@@ -1,7 +1,10 @@
-// Start-up tables: handle lists, key traps, input devices, the start directory.
+// Start-up tables: handle lists, key traps, input devices, the start directory, the initial screen.
 #include "startup.h"
 
+#include "fonts.h"
+#include "palettes.h"
 #include "platform/platform.h"
+#include "screen.h"
 #include "src/list.h"
 
 #include <cstdlib>
@@ -86,4 +89,12 @@ std::string executable_folder(const std::string &path) {
 void startup_change_to_executable_folder() {
     std::string folder = executable_folder(platform_executable_path());
     platform_change_directory(folder.c_str());
+}
+
+void startup_create_screen() {
+    screen_init();
+    palettes_init();
+    charsets_init();
+    zvg_screen(0, 0, 0, 0, 0, 1);
+    width8050switch = 1;
 }

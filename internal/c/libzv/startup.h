@@ -43,6 +43,10 @@ void startup_register_devices();
 // Sizes and allocates a device's event buffer and marks it connected and in use.
 void setupDevice(device_struct *d);
 
+// The palettes, the glyph sets and the initial 80 x 25 text screen (the font tables and the image table
+// must exist).
+void startup_create_screen();
+
 // Remembers the current directory once; later calls keep the first value.
 void FS_SaveStartDirectory();
 // The directory the process was started in ("" before FS_SaveStartDirectory).

@@ -236,17 +236,8 @@ int32_t number_text_plain(char *out, long double v, int32_t digits, int32_t pass
     return general_text(out, v, digits, passed, 19, 'F');
 }
 
-// The SSE conversions round in the MXCSR mode and answer 0x80000000 for NaN and for anything out of
+// The SSE conversion rounds in the MXCSR mode and answers 0x80000000 for NaN and for anything out of
 // range, which is exactly the result wanted.
-int32_t round_to_int32(float x) {
-#if defined(__x86_64__)
-    return _mm_cvtss_si32(_mm_set_ss(x));
-#else
-    float r = std::rint(x);
-    return r >= -2147483648.0f && r < 2147483648.0f ? static_cast<int32_t>(r) : INT32_MIN;
-#endif
-}
-
 int32_t round_to_int32(double x) {
 #if defined(__x86_64__)
     return _mm_cvtsd_si32(_mm_set_sd(x));

@@ -2,7 +2,11 @@
 // integers. Plain character buffers only: the string temporaries (zvs_str, zvs__tostr) wrap these.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 #include <type_traits>
 
 // Room a caller provides for every function below: 32 characters and the terminating zero.
@@ -66,8 +70,18 @@ inline int32_t number_text_plain(char *out, unsigned long long v) {
 }
 
 // Nearest integer in the current rounding mode (ties to even in the runtime's mode). A value outside
-// the signed 32-bit range, or not a number, gives INT32_MIN.
-int32_t round_to_int32(float x);
+// the signed 32-bit range, or not a number, gives INT32_MIN. The float form is inline: pixel reads
+// convert two coordinates per call.
+inline int32_t round_to_int32(float x) {
+#if defined(__x86_64__)
+    // The SSE conversion rounds in the MXCSR mode and answers 0x80000000 for NaN and for anything out of
+    // range, which is exactly the result wanted.
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    float r = std::rint(x);
+    return r >= -2147483648.0f && r < 2147483648.0f ? static_cast<int32_t>(r) : INT32_MIN;
+#endif
+}
 int32_t round_to_int32(double x);
 // Nearest integer in the current x87 rounding mode, as a 64-bit pattern: values above INT64_MAX and
 // below 2^64 give their unsigned pattern (2^63 is taken off, the rest rounded, bit 63 set); a value
