@@ -2,7 +2,7 @@
 // assembly. Every size is checked before it is used; all byte counts are 64-bit.
 #include "pcx.h"
 
-#include "parts/video/image/decode_file.h"
+#include "parts/video/image/decoder_entry.h"
 
 #include "libzv/src/logging/logging.h"
 
@@ -135,12 +135,7 @@ uint32_t PCXImage::IndexReader::Read() {
 void PCXImage::LoadFromMemory(const void *data, size_t size, uint8_t **out_data, int32_t *out_x,
                               int32_t *out_y) {
     *out_data = nullptr;
-    if (!data || !size || !out_x || !out_y) {
-        LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE,
-                  "Invalid parameters: in_data=%p, in_dataSize=%llu, out_x=%p, out_y=%p", data,
-                  (unsigned long long)size, (void *)out_x, (void *)out_y);
-        return;
-    }
+    if (!decode_arguments_valid(data, size, out_x, out_y)) return;
     Stream stream(static_cast<const uint8_t *>(data), size);
     header.Read(stream);
 
@@ -252,17 +247,7 @@ void PCXImage::DecodeRows(Stream &stream, uint32_t width, uint32_t height, uint8
 // ---- entry points ----
 
 uint8_t *pcx_load_memory(const void *data, size_t size, int32_t *x, int32_t *y, int32_t *components) {
-    uint8_t *pixels = nullptr;
-    try {
-        PCXImage image;
-        image.LoadFromMemory(data, size, &pixels, x, y);
-    } catch (const std::exception &e) {
-        // Nothing to free: LoadFromMemory hands its pixels over only when it completes.
-        LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to load PCX: %s", e.what());
-        return nullptr;
-    }
-    if (components) *components = 4;
-    return pixels;
+    return decode_memory<PCXImage>("PCX", data, size, x, y, components);
 }
 
 uint8_t *pcx_load_file(const char *path, int32_t *x, int32_t *y, int32_t *components) {

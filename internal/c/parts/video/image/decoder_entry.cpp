@@ -1,6 +1,6 @@
-// Reads a whole image file into memory for a decoder. The file is closed on every path and the bytes
+// The decoders' argument check and whole-file reading. A file is closed on every path and its bytes
 // are released once the decoder is done with them.
-#include "decode_file.h"
+#include "decoder_entry.h"
 
 #include "libzv/src/logging/logging.h"
 
@@ -15,6 +15,14 @@ struct file_closer {
 };
 
 } // namespace
+
+bool decode_arguments_valid(const void *data, size_t size, const int32_t *x, const int32_t *y) {
+    if (data && size && x && y) return true;
+    LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE,
+              "Invalid parameters: in_data=%p, in_dataSize=%llu, out_x=%p, out_y=%p", data,
+              (unsigned long long)size, (const void *)x, (const void *)y);
+    return false;
+}
 
 uint8_t *decode_file(const char *path, int32_t *x, int32_t *y, int32_t *components, memory_decoder decode) {
     if (!path || !path[0] || !x || !y || !components) {
