@@ -2,12 +2,16 @@
 // hands the main thread to the window. Linked into each executable together with its program unit,
 // which supplies ZVMAIN and set_dynamic_info.
 #include "display_loop.h"
+#include "fonts.h"
+#include "images.h"
+#include "palettes.h"
 #include "runtime_flags.h"
+#include "screen.h"
 #include "src/cmem.h"
 #include "src/command_line.h"
 #include "src/glut-main-thread.h"
-#include "src/storage_init.h"
 #include "src/logging/logging.h"
+#include "src/storage_init.h"
 #include "src/threads.h"
 #include "src/ticks.h"
 #include "src/zvs.h"
@@ -42,8 +46,8 @@ int main(int argc, char **argv) {
     if (screen_hide_startup) screen_hide.store(1);
     startup_set_key_traps();
     timers_init();
-    // Built-in font sizes and the image table's two reserved records are filled here once images and
-    // fonts exist.
+    fonts_init();
+    images_init();
     cmem_init();
     variable_storage_init();
     strings_init();
@@ -54,7 +58,10 @@ int main(int argc, char **argv) {
     // The keyboard's lock and modifier state is sampled into the key state here once the runtime keeps
     // key state.
     cmem_init_bios_keyboard_buffer();
-    // Palettes, glyph sets and the initial 80 x 25 text screen are made here once screens exist.
+    palettes_init();
+    charsets_init();
+    zvg_screen(0, 0, 0, 0, 0, 1);
+    width8050switch = 1;
     startup_register_devices();
     libzv_glut_presetup(argc, argv);
     // From here on, screen changes hand-shake with the display loop; no other runtime thread runs yet.

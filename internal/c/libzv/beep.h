@@ -1,0 +1,4 @@
+// The system beep.
+#pragma once
+
+void sub_beep();
