@@ -153,11 +153,8 @@ uint32_t current_image_index(int32_t handle) {
 
 void images_init() {
     // An earlier start's images (only tests start twice) give their memory back with the table.
-    for (uint32_t i = 0; img && i < nextimg; i++) {
-        if (!img[i].in_use) continue;
-        if (img[i].flags & IMG_FREE_PIXELS) free(img[i].pixels);
-        if (img[i].flags & IMG_FREE_PALETTE) free(img[i].palette);
-    }
+    for (uint32_t i = 0; img && i < nextimg; i++)
+        if (img[i].in_use) imgrelease(i);
     free(img);
     free(fimg);
     free(page);
@@ -260,6 +257,21 @@ uint32_t imgnew(int32_t width, int32_t height, int32_t mode) {
     if (mode == 0) fill_text_cells(im);
     im->flags |= IMG_FREE_PIXELS;
     return i;
+}
+
+uint32_t imgadopt32(uint8_t *pixels, int32_t width, int32_t height) {
+    uint32_t i = imgframe(pixels, width, height, 32);
+    if (!i) return 0;
+    if (!cblend) init_blend();
+    img[i].flags |= IMG_FREE_PIXELS;
+    return i;
+}
+
+void imgrelease(uint32_t i) {
+    img_struct *im = &img[i];
+    if (im->flags & IMG_FREE_PIXELS) free(im->pixels);
+    if (im->flags & IMG_FREE_PALETTE) free(im->palette);
+    freeimg(i);
 }
 
 void imgrevert(uint32_t i) {
@@ -416,9 +428,7 @@ void sub__freeimage(int32_t handle, int32_t passed) {
     }
     if (i == write_page_index) sub__dest(-int32_t(display_page_index.load()));
     if (i == read_page_index) sub__source(-int32_t(display_page_index.load()));
-    if (im->flags & IMG_FREE_PIXELS) free(im->pixels);
-    if (im->flags & IMG_FREE_PALETTE) free(im->palette);
-    freeimg(i);
+    imgrelease(i);
 }
 
 int32_t func__copyimage(int32_t handle, int32_t mode, int32_t passed) {

@@ -28,7 +28,7 @@ constexpr int64_t img_max_side = 65535;
 
 struct img_struct {
     struct mem_lock *mem_lock; // lock of the memory-block facility; null when none
-    int64_t mem_lock_id; // nonzero while that lock is live
+    int64_t mem_lock_id;       // nonzero while that lock is live
     uint8_t in_use;
     uint8_t is_text;    // cells are character/attribute pairs; width and height count characters
     uint8_t is_console; // stands for the process's console window
@@ -51,7 +51,7 @@ struct img_struct {
     uint8_t cursor_last_line;
     uint8_t *pixels; // width * height * pixel_bytes bytes, rows top to bottom
     uint32_t flags;
-    uint32_t *palette; // 256 entries 0xAARRGGBB; null for 32-bit images
+    uint32_t *palette;   // 256 entries 0xAARRGGBB; null for 32-bit images
     int32_t clear_color; // palette index shown as transparent, -1 none
     uint8_t blend_off;
     uint8_t cursor_held; // the last print filled the line; the next print wraps first
@@ -106,6 +106,12 @@ int32_t freeimg(uint32_t i);
 uint32_t imgframe(uint8_t *pixels, int32_t width, int32_t height, int32_t mode);
 // A new image with its own zeroed (graphics) or blank (text) cells; the index, or 0.
 uint32_t imgnew(int32_t width, int32_t height, int32_t mode);
+// A new 32-bit image that takes over pixels (from malloc, width * height values, every one written by
+// the caller), as imgnew would have made it but without allocating and copying. The index, or 0 (the
+// pixels then stay the caller's).
+uint32_t imgadopt32(uint8_t *pixels, int32_t width, int32_t height);
+// Frees an image's own cells and palette and its index, without the checks of sub__freeimage.
+void imgrelease(uint32_t i);
 // Resets an existing record's settings, cursor and coordinates, and clears its cells.
 void imgrevert(uint32_t i);
 // Makes sure screen page n exists. 0 when it could not be made (its entry stays 0).

@@ -11,13 +11,6 @@
 
 namespace {
 
-void free_page_image(uint32_t i) {
-    img_struct *im = &img[i];
-    if (im->flags & IMG_FREE_PIXELS) free(im->pixels);
-    if (im->flags & IMG_FREE_PALETTE) free(im->palette);
-    freeimg(i);
-}
-
 // The index of a page number or image handle for a page copy; 0 after raising an error.
 uint32_t pcopy_index(int32_t v) {
     if (v >= 0) return validatepage(v) ? page[v] : 0;
@@ -44,12 +37,12 @@ bool grow_page_table(uint32_t n) {
 
 void discard_pages() {
     for (uint32_t n = 1; n < pages; n++)
-        if (page[n]) free_page_image(page[n]);
+        if (page[n]) imgrelease(page[n]);
     if (page[0]) {
         if (sub_screen_keep_page0)
             img[page[0]].flags &= ~IMG_SCREEN_PAGE;
         else
-            free_page_image(page[0]);
+            imgrelease(page[0]);
     }
     sub_screen_keep_page0 = 0;
     pages = 1;
@@ -63,7 +56,7 @@ void discard_pages_except(uint32_t keep_index) {
         if (write_page_index == i) write_page_index = page[0], write_page = &img[page[0]];
         if (read_page_index == i) read_page_index = page[0], read_page = &img[page[0]];
         if (display_page_index.load() == i) set_display_page(page[0]);
-        free_page_image(i);
+        imgrelease(i);
         page[n] = 0;
     }
 }
