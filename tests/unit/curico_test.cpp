@@ -231,17 +231,25 @@ TEST_F(CurIco, RefusalsLogWhyAndGiveNoPixels) {
 }
 
 TEST_F(CurIco, APNGThatFailsToDecodeIsReportedAtInfo) {
-    std::vector<uint8_t> bytes = read_bytes(fixture_path("ico/rgba_png.ico"));
-    bytes.resize(bytes.size() - 40);
-    decoded d;
-    std::string log = decode(d, bytes);
-    EXPECT_EQ(d.pixels, nullptr);
-    EXPECT_TRUE(has_entry(log, "INFO", "Loading PNG image")) << log;
-    bool reported = false;
-    for (const auto &e : entries(log))
-        reported |= e.level == "INFO" && e.message.rfind("Failed to load PNG: ", 0) == 0;
-    EXPECT_TRUE(reported) << log;
-    EXPECT_EQ(log.find(" WARN "), std::string::npos) << log;
+    std::vector<uint8_t> truncated = read_bytes(fixture_path("ico/rgba_png.ico"));
+    truncated.resize(truncated.size() - 40);
+    // A chunk that claims 2 GiB, which stb_image would allocate before reading it.
+    std::vector<uint8_t> huge_chunk = read_bytes(fixture_path("ico/rgba_png.ico"));
+    size_t idat = std::string(huge_chunk.begin(), huge_chunk.end()).find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    huge_chunk[idat - 4] = 0x7F;
+
+    for (auto &bytes : {truncated, huge_chunk}) {
+        decoded d;
+        std::string log = decode(d, bytes);
+        EXPECT_EQ(d.pixels, nullptr);
+        EXPECT_TRUE(has_entry(log, "INFO", "Loading PNG image")) << log;
+        bool reported = false;
+        for (const auto &e : entries(log))
+            reported |= e.level == "INFO" && e.message.rfind("Failed to load PNG: ", 0) == 0;
+        EXPECT_TRUE(reported) << log;
+        EXPECT_EQ(log.find(" WARN "), std::string::npos) << log;
+    }
 }
 
 TEST_F(CurIco, EntryPointsRefuseMissingInput) {
