@@ -113,16 +113,35 @@ struct DecoderLog : ::testing::Test {
         return testing::internal::GetCapturedStderr();
     }
 
+    struct entry {
+        std::string level, message;
+    };
+    // The entries of a captured log in the image scope, in order.
+    static std::vector<entry> entries(const std::string &log) {
+        std::vector<entry> out;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            size_t scope = line.find(" libzv-image ");
+            if (line[0] != '[' || scope == std::string::npos) continue;
+            size_t level = line.find(' ') + 1;
+            // The message follows the call site's ": LINE: ".
+            size_t at = scope;
+            while ((at = line.find(": ", at)) != std::string::npos) {
+                size_t digits = at + 2, end = line.find_first_not_of("0123456789", digits);
+                if (end != digits && end != std::string::npos && line.compare(end, 2, ": ") == 0) {
+                    out.push_back({line.substr(level, scope - level), line.substr(end + 2)});
+                    break;
+                }
+                at = digits;
+            }
+        }
+        return out;
+    }
+
     // Whether the log holds an entry of that level in the image scope with exactly that message.
     static bool has_entry(const std::string &log, const char *level, const std::string &message) {
-        std::string head = std::string(" ") + level + " libzv-image ";
-        for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-            size_t end = log.find('\n', at);
-            std::string line = log.substr(at, end - at);
-            if (line.size() >= message.size() + 2 &&
-                line.compare(line.size() - message.size() - 2, std::string::npos, ": " + message) == 0)
-                return true;
-        }
+        for (const entry &e : entries(log))
+            if (e.level == level && e.message == message) return true;
         return false;
     }
 
@@ -138,6 +157,53 @@ struct DecoderLog : ::testing::Test {
         }
         libzv_log_reset_for_tests();
         libzv_log_init();
+    }
+};
+
+using memory_entry = uint8_t *(*)(const void *, size_t, int32_t *, int32_t *, int32_t *);
+using file_entry = uint8_t *(*)(const char *, int32_t *, int32_t *, int32_t *);
+
+// A decoder's tests: its two entry points with the log captured, and the checks every case makes.
+// thrown_prefix starts the WARN message of errors caught at the entry point.
+template <memory_entry from_memory, file_entry from_file> struct DecoderTest : DecoderLog {
+    // Decodes bytes into d; returns the log it wrote.
+    std::string decode(decoded &d, const std::vector<uint8_t> &bytes) {
+        return logged(
+            [&] { d.pixels = from_memory(bytes.data(), bytes.size(), &d.width, &d.height, &d.components); });
+    }
+    std::string decode_file(decoded &d, const std::string &path) {
+        return logged([&] { d.pixels = from_file(path.c_str(), &d.width, &d.height, &d.components); });
+    }
+
+    static void expect_pixels(const decoded &d, const rgba_image &truth) {
+        ASSERT_NE(d.pixels, nullptr);
+        EXPECT_EQ(d.width, truth.width);
+        EXPECT_EQ(d.height, truth.height);
+        EXPECT_EQ(d.components, 4);
+        EXPECT_EQ(d.bytes(), truth.pixels);
+    }
+
+    // Each fixture file decodes, without a warning, to the pixels of its truth file.
+    void expect_fixtures_decode(const std::vector<std::pair<const char *, const char *>> &file_and_truth) {
+        for (auto &[file, truth] : file_and_truth) {
+            SCOPED_TRACE(file);
+            decoded d;
+            std::string log = decode_file(d, fixture_path(file));
+            expect_pixels(d, read_netpbm(fixture_path(truth)));
+            EXPECT_EQ(log.find(" WARN "), std::string::npos) << log;
+        }
+    }
+
+    // The bytes are refused with that WARN message. A refusal is a normal return, which reports 4
+    // components; an error caught at the entry point returns at once. The size is never set.
+    void expect_refusal(const std::vector<uint8_t> &bytes, const std::string &message,
+                        const std::string &thrown_prefix) {
+        decoded d;
+        std::string log = decode(d, bytes);
+        EXPECT_EQ(d.pixels, nullptr);
+        EXPECT_TRUE(has_entry(log, "WARN", message)) << log;
+        EXPECT_EQ(d.components, message.rfind(thrown_prefix, 0) == 0 ? -1 : 4);
+        EXPECT_EQ(d.width, -1);
     }
 };
 

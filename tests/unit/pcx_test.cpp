@@ -49,41 +49,16 @@ uint32_t ega(uint32_t i) {
     return r << 24 | g << 16 | b << 8 | 0xFF;
 }
 
-struct Pcx : DecoderLog {
-    // Decodes bytes into d; returns the log it wrote.
-    std::string decode(decoded &d, const std::vector<uint8_t> &bytes) {
-        return logged([&] {
-            d.pixels = pcx_load_memory(bytes.data(), bytes.size(), &d.width, &d.height, &d.components);
-        });
-    }
-    void expect_pixels(const decoded &d, const rgba_image &truth) {
-        ASSERT_NE(d.pixels, nullptr);
-        EXPECT_EQ(d.width, truth.width);
-        EXPECT_EQ(d.height, truth.height);
-        EXPECT_EQ(d.components, 4);
-        EXPECT_EQ(d.bytes(), truth.pixels);
-    }
-};
+struct Pcx : DecoderTest<pcx_load_memory, pcx_load_file> {};
 
 TEST_F(Pcx, DecodesFilesOfOtherEncodersToTheirSourcePixels) {
-    struct {
-        const char *file, *truth;
-    } cases[] = {
+    expect_fixtures_decode({
         {"pcx/c15_planar4.pcx", "pcx/c15.ppm"}, // 4 one-bit planes, version 5 colour map
         {"pcx/c15_pal8.pcx", "pcx/c15.ppm"},    // 8 bits, palette at the end
         {"pcx/mono.pcx", "pcx/mono.ppm"},       // 1 bit, odd width in a padded line
         {"pcx/mono_pil.pcx", "pcx/mono.ppm"},   // 1 bit, version 2
         {"pcx/rgb_24.pcx", "pcx/rgb.ppm"},      // 3 eight-bit planes
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.file);
-        decoded d;
-        std::string log = logged([&] {
-            d.pixels = pcx_load_file(fixture_path(c.file).c_str(), &d.width, &d.height, &d.components);
-        });
-        expect_pixels(d, read_netpbm(fixture_path(c.truth)));
-        EXPECT_EQ(log.find(" WARN "), std::string::npos) << log;
-    }
+    });
 }
 
 TEST_F(Pcx, OneBitImagesAreBlackAndWhiteWhateverTheColorMapSays) {
@@ -280,14 +255,7 @@ TEST_F(Pcx, RefusalsLogWhyAndGiveNoPixels) {
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
-        decoded d;
-        std::string log = decode(d, c.bytes);
-        EXPECT_EQ(d.pixels, nullptr);
-        EXPECT_TRUE(has_entry(log, "WARN", c.message)) << log;
-        // A refusal is a normal return, which reports 4 components; a thrown error returns at once.
-        bool thrown = std::string(c.message).rfind("Failed to load PCX: ", 0) == 0;
-        EXPECT_EQ(d.components, thrown ? -1 : 4);
-        EXPECT_EQ(d.width, -1);
+        expect_refusal(c.bytes, c.message, "Failed to load PCX: ");
     }
 }
 

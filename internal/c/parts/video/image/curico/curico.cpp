@@ -42,6 +42,20 @@ uint64_t row_read_bytes(uint32_t bitCount, uint64_t width) {
     return bitCount == 15 ? width * 2 : (bitCount * width + 7) / 8;
 }
 
+// Whether every chunk of the PNG, up to its end chunk, lies inside the data. stb_image sizes its buffer
+// for the compressed data from a chunk's length field before it reads the chunk, so a few bytes that
+// claim a 2 GiB chunk would make it allocate that much.
+bool png_chunks_fit(const uint8_t *png, size_t size) {
+    size_t at = 8; // the signature
+    while (size >= at + 8) {
+        uint64_t length = uint64_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        if (length + 12 > size - at) return false; // length, type, data and check value
+        if (std::memcmp(png + at + 4, "IEND", 4) == 0) break;
+        at += size_t(length) + 12;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Palette ----
@@ -161,6 +175,11 @@ uint8_t *CurIcoImage::LoadPNG(Stream &stream, int32_t *out_x, int32_t *out_y) {
     // stb_image takes an int length; a PNG never needs bytes that far past its start.
     size_t available = std::min<size_t>(stream.Size() - stream.Position(), INT_MAX);
     const stbi_uc *png = stream.Take(available);
+    if (!png_chunks_fit(png, available)) {
+        LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Failed to load PNG: %s",
+                  "a chunk runs past the end of the data");
+        return nullptr;
+    }
     int width = 0, height = 0, components = 0;
     // The header alone tells the size: refuse before stb_image allocates for it.
     if (stbi_info_from_memory(png, int(available), &width, &height, &components) &&
