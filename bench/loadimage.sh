@@ -11,8 +11,8 @@ mkdir -p "$dir"
 files=()
 for size in 4000x3000 8000x6000; do
     src="$dir/src-$size.ppm"
-    # A smooth fractal picture with fine noise: compresses about as well as a photograph.
-    [ -f "$src" ] || convert -size "$size" plasma:fractal -seed 7 -attenuate 0.3 +noise Gaussian "$src"
+    # A smooth fractal picture: it compresses about as well as a photograph.
+    [ -f "$src" ] || convert -size "$size" -seed 7 plasma:fractal "$src"
     for ext in png jpg bmp; do
         f="$dir/image-$size.$ext"
         [ -f "$f" ] || convert "$src" -quality 92 "$f"
@@ -23,11 +23,12 @@ done
 "$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "${files[@]}" |
     tee "$dir/times.txt"
 echo
-echo "time ratio (func__loadimage / stbi_load, medians):"
+echo "time ratio (func__loadimage / stbi_load, CPU time of the medians):"
 for f in "${files[@]}"; do
     n=$(basename "$f")
-    s=$(awk -v k="stbi_load/$n"_median '$1 == k {print $2}' "$dir/times.txt")
-    l=$(awk -v k="func__loadimage/$n"_median '$1 == k {print $2}' "$dir/times.txt")
+    # CPU time of the medians: the machine may be busy with other work.
+    s=$(awk -v k="stbi_load/$n/" 'index($1, k) == 1 && $1 ~ /_median$/ {print $4}' "$dir/times.txt")
+    l=$(awk -v k="func__loadimage/$n/" 'index($1, k) == 1 && $1 ~ /_median$/ {print $4}' "$dir/times.txt")
     awk -v n="$n" -v s="$s" -v l="$l" 'BEGIN {printf "  %-24s %8.1f ms %8.1f ms  %.3f\n", n, s, l, l / s}'
 done
 echo "peak memory ratio (resident, func__loadimage / stbi_load):"
