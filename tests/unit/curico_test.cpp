@@ -223,8 +223,10 @@ TEST_F(CurIco, RefusalsLogWhyAndGiveNoPixels) {
         {"a PNG too large", huge_png, "Image too large (70000 x 1)"},
         {"palette beyond the end", short_palette,
          "Failed to load ICO/CUR: Failed to read 1024 byte(s) from position 62 of 72"},
-        {"rows beyond the end", half_rows, "Bitmap data extends past the end of the input (126 of 86 bytes)"},
-        {"mask beyond the end", no_mask, "Bitmap data extends past the end of the input (126 of 110 bytes)"},
+        {"rows beyond the end", half_rows,
+         "Bitmap rows or mask extend past the end of the data (126 bytes needed, 86 given)"},
+        {"mask beyond the end", no_mask,
+         "Bitmap rows or mask extend past the end of the data (126 bytes needed, 110 given)"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);

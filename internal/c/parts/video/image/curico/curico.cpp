@@ -253,7 +253,7 @@ uint8_t *CurIcoImage::LoadBitmap(Stream &stream, int32_t *out_x, int32_t *out_y)
     uint64_t end = masked ? std::max(rowsEnd, maskEnd) : rowsEnd;
     if (end > stream.Size()) {
         LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE,
-                  "Bitmap data extends past the end of the input (%llu of %llu bytes)",
+                  "Bitmap rows or mask extend past the end of the data (%llu bytes needed, %llu given)",
                   (unsigned long long)end, (unsigned long long)stream.Size());
         return nullptr;
     }

@@ -173,7 +173,7 @@ void PCXImage::LoadFromMemory(const void *data, size_t size, uint8_t **out_data,
         break;
     case 2:
     case 4:
-        // Files older than version 5 carry no colour map of their own.
+        // Versions 0 and 3 carry no colour map of their own.
         if (header.version == 0 || header.version == 3)
             palette.LoadFromEGAPalette(depth == 2 ? Palette::CGA : Palette::EGA);
         else
