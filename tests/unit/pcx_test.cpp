@@ -285,6 +285,9 @@ TEST_F(Pcx, FilesThatCannotBeRead) {
         EXPECT_EQ(pcx_load_file(nullptr, &x, &y, &components), nullptr);
         EXPECT_EQ(pcx_load_file(empty.c_str(), &x, &y, nullptr), nullptr);
         EXPECT_EQ(pcx_load_file(empty.c_str(), &x, &y, &components), nullptr);
+        // A directory opens, but its length and bytes are nothing to decode (what fails first
+        // depends on the file system).
+        EXPECT_EQ(pcx_load_file(testing::TempDir().c_str(), &x, &y, &components), nullptr);
     });
     std::remove(empty.c_str());
     EXPECT_TRUE(has_entry(log, "WARN", "Failed to open " + missing)) << log;
