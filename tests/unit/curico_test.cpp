@@ -143,15 +143,17 @@ TEST_F(CurIco, ThirtyTwoBitPixelsKeepTheirAlphaAndNeedNoMask) {
     // 2 x 2: the mask that would follow is missing, and a set mask bit would not matter anyway.
     std::vector<uint8_t> rows = {1, 2, 3, 0xFF, 4, 5, 6, 0x80, 7, 8, 9, 0x00, 10, 11, 12, 0x01};
     decoded d;
-    std::string log = decode(d, icon_of(dib(2, 2, 32, rows)));
+    decode(d, icon_of(dib(2, 2, 32, rows)));
     ASSERT_NE(d.pixels, nullptr);
     EXPECT_EQ(d.at(0, 0), 0x09080700u);
     EXPECT_EQ(d.at(1, 0), 0x0C0B0A01u);
     EXPECT_EQ(d.at(0, 1), 0x030201FFu);
     EXPECT_EQ(d.at(1, 1), 0x06050480u);
     rows.insert(rows.end(), 8, 0xFF); // a mask marking everything transparent
-    decode(d, icon_of(dib(2, 2, 32, rows)));
-    EXPECT_EQ(d.at(0, 1), 0x030201FFu);
+    decoded masked;
+    decode(masked, icon_of(dib(2, 2, 32, rows)));
+    ASSERT_NE(masked.pixels, nullptr);
+    EXPECT_EQ(masked.at(0, 1), 0x030201FFu);
 }
 
 TEST_F(CurIco, PackedPixelFormats) {
@@ -221,8 +223,10 @@ TEST_F(CurIco, RefusalsLogWhyAndGiveNoPixels) {
         {"a PNG too large", huge_png, "Image too large (70000 x 1)"},
         {"palette beyond the end", short_palette,
          "Failed to load ICO/CUR: Failed to read 1024 byte(s) from position 62 of 72"},
-        {"rows beyond the end", half_rows, "Bitmap data extends past the end of the input (126 of 86 bytes)"},
-        {"mask beyond the end", no_mask, "Bitmap data extends past the end of the input (126 of 110 bytes)"},
+        {"rows beyond the end", half_rows,
+         "Bitmap rows or mask extend past the end of the data (126 bytes needed, 86 given)"},
+        {"mask beyond the end", no_mask,
+         "Bitmap rows or mask extend past the end of the data (126 bytes needed, 110 given)"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);

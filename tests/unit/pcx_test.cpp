@@ -277,6 +277,7 @@ TEST_F(Pcx, InvalidArguments) {
 TEST_F(Pcx, FilesThatCannotBeRead) {
     std::string missing = std::string(testing::TempDir()) + "no-such-image.pcx";
     std::string empty = std::string(testing::TempDir()) + "empty.pcx." + std::to_string(getpid());
+    std::string directory = testing::TempDir();
     std::fclose(std::fopen(empty.c_str(), "wb"));
     int32_t x, y, components;
     std::string log = logged([&] {
@@ -285,10 +286,13 @@ TEST_F(Pcx, FilesThatCannotBeRead) {
         EXPECT_EQ(pcx_load_file(nullptr, &x, &y, &components), nullptr);
         EXPECT_EQ(pcx_load_file(empty.c_str(), &x, &y, nullptr), nullptr);
         EXPECT_EQ(pcx_load_file(empty.c_str(), &x, &y, &components), nullptr);
+        // A directory opens and seeks to its end, but has no length to read.
+        EXPECT_EQ(pcx_load_file(directory.c_str(), &x, &y, &components), nullptr);
     });
     std::remove(empty.c_str());
     EXPECT_TRUE(has_entry(log, "WARN", "Failed to open " + missing)) << log;
     EXPECT_TRUE(has_entry(log, "WARN", "Invalid parameters")) << log;
+    EXPECT_TRUE(has_entry(log, "WARN", "Failed to get length of " + directory)) << log;
     EXPECT_NE(log.find(", in_dataSize=0, "), std::string::npos) << log; // the empty file reaches the decoder
 }
 

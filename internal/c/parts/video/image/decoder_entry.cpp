@@ -4,6 +4,8 @@
 
 #include "libzv/src/logging/logging.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -38,8 +40,11 @@ uint8_t *decode_file(const char *path, int32_t *x, int32_t *y, int32_t *componen
         LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to seek %s", path);
         return nullptr;
     }
+    // Only a regular file has a length: a directory, say, seeks to its end and tells a meaningless one.
+    struct stat st;
     off_t length = ftello(file.get());
-    if (length < 0 || fseeko(file.get(), 0, SEEK_SET) != 0) {
+    if (length < 0 || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
+        fseeko(file.get(), 0, SEEK_SET) != 0) {
         LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to get length of %s", path);
         return nullptr;
     }

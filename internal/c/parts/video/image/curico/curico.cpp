@@ -88,10 +88,15 @@ void CurIcoImage::FlipVertically(uint8_t *pixels, int32_t width, int32_t height)
     int32_t half = height / 2;
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Width = %d, height = %d, halfHeight = %d", width, height, half);
     if (width <= 0) return;
+    // Whole-row copies through a spare row: several times faster than swapping byte by byte.
     size_t rowBytes = size_t(width) * 4;
-    for (int32_t y = 0; y < half; y++)
-        std::swap_ranges(pixels + y * rowBytes, pixels + (y + 1) * rowBytes,
-                         pixels + size_t(height - 1 - y) * rowBytes);
+    std::vector<uint8_t> spare(rowBytes);
+    for (int32_t y = 0; y < half; y++) {
+        uint8_t *top = pixels + size_t(y) * rowBytes, *bottom = pixels + size_t(height - 1 - y) * rowBytes;
+        std::memcpy(spare.data(), top, rowBytes);
+        std::memcpy(top, bottom, rowBytes);
+        std::memcpy(bottom, spare.data(), rowBytes);
+    }
 }
 
 // ---- entry choice ----
@@ -248,7 +253,7 @@ uint8_t *CurIcoImage::LoadBitmap(Stream &stream, int32_t *out_x, int32_t *out_y)
     uint64_t end = masked ? std::max(rowsEnd, maskEnd) : rowsEnd;
     if (end > stream.Size()) {
         LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE,
-                  "Bitmap data extends past the end of the input (%llu of %llu bytes)",
+                  "Bitmap rows or mask extend past the end of the data (%llu bytes needed, %llu given)",
                   (unsigned long long)end, (unsigned long long)stream.Size());
         return nullptr;
     }

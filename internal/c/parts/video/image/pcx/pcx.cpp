@@ -21,6 +21,10 @@ PCXImage::Color from_planes(uint32_t v) {
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }
 
+void put(uint8_t *out, PCXImage::Color c) {
+    out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+}
+
 [[noreturn]] void unsupported_palette_size(size_t count) {
     throw decoder_error("Unsupported palette size: " + std::to_string(count));
 }
@@ -80,13 +84,7 @@ void PCXImage::Palette::Resize(size_t count) {
 
 // ---- ByteReader ----
 
-uint8_t PCXImage::ByteReader::Read() {
-    if (!encoded) return stream.ReadU8();
-    if (endlessRun) return runValue;
-    if (runCount) {
-        runCount--;
-        return runValue;
-    }
+uint8_t PCXImage::ByteReader::ReadCode() {
     uint8_t c = stream.ReadU8();
     if ((c & 0xC0) != 0xC0) return c;
     uint32_t count = c & 0x3F;
@@ -175,7 +173,7 @@ void PCXImage::LoadFromMemory(const void *data, size_t size, uint8_t **out_data,
         break;
     case 2:
     case 4:
-        // Files older than version 5 carry no colour map of their own.
+        // Versions 0 and 3 carry no colour map of their own.
         if (header.version == 0 || header.version == 3)
             palette.LoadFromEGAPalette(depth == 2 ? Palette::CGA : Palette::EGA);
         else
@@ -224,23 +222,22 @@ void PCXImage::DecodeRows(Stream &stream, uint32_t width, uint32_t height, uint8
         if (samples) {
             for (uint32_t p = 0; p < planes; p++) {
                 uint32_t shift = bpp * p;
-                for (uint64_t s = 0; s < kept; s++) line[s] |= indices.Read() << shift;
+                if (bpp == 8) // whole bytes: no bit unpacking
+                    for (uint64_t s = 0; s < kept; s++) line[s] |= uint32_t(bytes.Read()) << shift;
+                else
+                    for (uint64_t s = 0; s < kept; s++) line[s] |= indices.Read() << shift;
                 indices.ResetBits();
                 bytes.Skip(droppedBytes);
             }
         }
 
         uint8_t *out = pixels + uint64_t(y) * width * 4;
-        for (uint32_t x = 0; x < width; x++, out += 4) {
-            Color c;
-            if (depth == 32)
-                c = from_planes(line[x]);
-            else if (depth == 24)
-                c = from_planes(line[x] | 0xFF000000u);
-            else
-                c = palette[line[x]]; // a value of depth bits always indexes the palette chosen for it
-            out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
-        }
+        if (depth == 32)
+            for (uint32_t x = 0; x < width; x++) put(out + 4 * x, from_planes(line[x]));
+        else if (depth == 24)
+            for (uint32_t x = 0; x < width; x++) put(out + 4 * x, from_planes(line[x] | 0xFF000000u));
+        else // a value of depth bits always indexes the palette chosen for that depth
+            for (uint32_t x = 0; x < width; x++) put(out + 4 * x, palette[line[x]]);
     }
 }
 

@@ -76,13 +76,24 @@ class PCXImage {
     class ByteReader {
       public:
         ByteReader(Stream &stream, bool runLengthEncoded) : stream(stream), encoded(runLengthEncoded) {}
-        uint8_t Read();
+        // The pending run first; inline, as it runs once per byte of every row.
+        uint8_t Read() {
+            if (runCount) {
+                runCount--;
+                return runValue;
+            }
+            if (endlessRun) return runValue;
+            return encoded ? ReadCode() : stream.ReadU8();
+        }
         // Drops n decoded bytes exactly as n calls of Read would, but in one step per run.
         void Skip(uint64_t n);
         // Forgets any pending run: runs never carry over from one row to the next.
         void ResetRun() { runCount = 0, endlessRun = false; }
 
       private:
+        // A byte of encoded data: a literal, or a run whose first repetition it returns.
+        uint8_t ReadCode();
+
         Stream &stream;
         bool encoded;
         uint32_t runCount = 0;   // repetitions of runValue still to return
