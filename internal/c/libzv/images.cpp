@@ -109,8 +109,8 @@ void apply_geometry(img_struct *im) {
     int32_t rows = im->mode ? int32_t(uint32_t(im->height) / uint32_t(im->font)) : im->height;
     im->print_bottom_row = int16_t(rows - 1 < 1 ? 1 : rows - 1);
     if (!im->mode) return;
-    im->last_x = float(im->width / 2);
-    im->last_y = float(im->height / 2);
+    im->last_x = float(im->width) / 2;
+    im->last_y = float(im->height) / 2;
     im->view_right = im->width - 1;
     im->view_bottom = im->height - 1;
     im->window_scale_x = im->window_scale_y = 1;

@@ -3,16 +3,45 @@
 // Program thread.
 #pragma once
 
-#include <cstdint>
+#include "libzv/images.h"
 
-struct img_struct;
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+// Nearest integer, ties to even (the processor's default conversion); out of range or not a number
+// gives INT32_MIN, which every bounds check refuses.
+inline int32_t round_coordinate(float x) {
+#if defined(__x86_64__)
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    float r = std::rint(x);
+    return r >= -2147483648.0f && r < 2147483648.0f ? static_cast<int32_t>(r) : INT32_MIN;
+#endif
+}
 
 // Maps a coordinate pair through the image's coordinate state to a pixel (ties to even).
 void map_coordinates(const img_struct *im, float x, float y, int32_t *px, int32_t *py);
 
+// Every form of func_point, out of line.
+double func_point_general(float x, float y, int32_t passed);
 // bit 0 of passed: read the source's pixel at (x, y) (-1 outside the viewport); clear: the graphics
-// cursor query with selector x.
-double func_point(float x, float y, int32_t passed);
+// cursor query with selector x. Inline for the tool's loop, which reads every pixel of a 32-bit image in
+// plain pixel coordinates: that case is mapped, bounds-checked and fetched here.
+inline double func_point(float x, float y, int32_t passed) {
+    const img_struct *im = read_page;
+    if (!(passed & 1) || im->coord_mode != 0 || im->pixel_bytes != 4) return func_point_general(x, y, passed);
+    // Plain pixel coordinates always come with the whole image as the viewport (setting a viewport
+    // leaves coord_mode 0, and only a whole-image viewport returns to it), so the bounds are the size;
+    // negative values wrap to large ones.
+    const uint32_t px = uint32_t(round_coordinate(x)), py = uint32_t(round_coordinate(y));
+    if (px >= im->width || py >= im->height) return -1;
+    const uint32_t *cells = reinterpret_cast<const uint32_t *>(im->pixels);
+    return cells[size_t(py) * im->width + px];
+}
 // The raw cell of the source at (x, y), no checks.
 uint32_t point(int32_t x, int32_t y);
 // passed bit 0 relative, bit 1 colour given.

@@ -1,0 +1,65 @@
+// Printing on the tool's 800 x 600 32-bit screen with the 8 x 16 font: one 100-character line the way
+// the tool prints a piece (makefit, then the print without a line end, then the statement's line end),
+// and one scroll of the 36-row text window.
+#include "libzv/fonts.h"
+#include "libzv/images.h"
+#include "libzv/palettes.h"
+#include "libzv/print.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/screen.h"
+#include "libzv/src/cmem.h"
+#include "libzv/src/zvs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// The runtime's tables and the tool's screen, made once.
+void tool_screen() {
+    static bool done = [] {
+        cmem_init();
+        strings_init();
+        strings_init_constants();
+        lock_display_required = 0;
+        fonts_init();
+        charsets_init();
+        palettes_init();
+        images_init();
+        screen_init();
+        zvg_screen(0, 0, 0, 0, 0, 1);
+        zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
+        return true;
+    }();
+    (void)done;
+}
+
+void BM_PrintA100CharacterLine(benchmark::State &state) {
+    tool_screen();
+    const std::string text(100, 'W');
+    zvs *line = zvs_set(zvs_new(0, 0), zvs_new_txt(text.c_str()));
+    for (auto _ : state) {
+        write_page->cursor_row = 1;
+        write_page->cursor_column = 1;
+        makefit(line);
+        zvs_print(line, 0);
+        zvs_print(nothingstring, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_PrintA100CharacterLine);
+
+void BM_ScrollTheTextWindow(benchmark::State &state) {
+    tool_screen();
+    for (auto _ : state) {
+        write_page->cursor_row = write_page->print_bottom_row;
+        newline();
+    }
+    benchmark::DoNotOptimize(write_page->pixels[0]);
+}
+BENCHMARK(BM_ScrollTheTextWindow);
+
+} // namespace
+
+BENCHMARK_MAIN();
