@@ -156,6 +156,18 @@ TEST_F(LoadImage, SixteenBitPnmKeepsTheHighByteOfEachSample) {
     EXPECT_EQ(cell(h, 0, 0), 0xFF0A141Eu);
 }
 
+TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
+    // Signature, then an IHDR chunk whose length says 2 GiB: nothing may be allocated for it.
+    std::string png("\x89PNG\r\n\x1a\n\x7f\xff\xff\xf0IHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 33);
+    for (bool from_memory : {true, false}) {
+        int32_t h =
+            from_memory ? load(png, 32, "MEMORY", 3) : load(write_file("claim.png", png), 32, nullptr, 1);
+        EXPECT_EQ(h, -1);
+        EXPECT_TRUE(logged("INFO", "Failed to load PNG: a chunk runs past the end of the data")) << log;
+    }
+    EXPECT_EQ(new_error.load(), 0);
+}
+
 TEST_F(LoadImage, SvgLoadsFromSvgNamesAndFromMemoryOnly) {
     int32_t h = load(write_file("shape.SVG", red_svg), 32, nullptr, 1);
     ASSERT_LT(h, -1) << log;

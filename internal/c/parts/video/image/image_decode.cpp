@@ -6,6 +6,7 @@
 #include "libzv/src/filepath.h"
 #include "libzv/src/logging/logging.h"
 #include "pcx/pcx.h"
+#include "png_chunks.h"
 
 #include <qoi.h>
 #include <stb/stb_image.h>
@@ -45,13 +46,23 @@ uint8_t *expand_pnm_16bit(stbi_us *samples, int w, int h, int channels) {
     return out.release();
 }
 
+// No pixels for a PNG whose chunks run past its end (stb_image would fail on it anyway, after
+// allocating what the chunk claims).
+uint8_t *png_refused() {
+    LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Failed to load PNG: a chunk runs past the end of the data");
+    return nullptr;
+}
+
 uint8_t *stb_load_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
-    uint8_t head[2] = {0, 0};
+    uint8_t head[8] = {};
     size_t got = 0;
+    bool chunks_fit = true;
     if (FILE *f = fopen(path, "rb")) {
-        got = fread(head, 1, 2, f);
+        got = fread(head, 1, sizeof head, f);
+        if (is_png(head, got)) chunks_fit = png_file_chunks_fit(f);
         fclose(f);
     }
+    if (!chunks_fit) return png_refused();
     if (is_pnm_16bit(head, got) && stbi_is_16_bit(path)) {
         stbi_us *samples = stbi_load_16(path, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
@@ -63,6 +74,7 @@ uint8_t *stb_load_memory(const uint8_t *data, size_t size, int32_t *w, int32_t *
     // stb_image takes an int length; longer inputs are not images it could read anyway.
     if (size > size_t(INT32_MAX)) return nullptr;
     int len = int(size);
+    if (is_png(data, size) && !png_chunks_fit(data, size)) return png_refused();
     if (is_pnm_16bit(data, size) && stbi_is_16_bit_from_memory(data, len)) {
         stbi_us *samples = stbi_load_16_from_memory(data, len, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);

@@ -3,6 +3,8 @@
 // is checked against the input before anything is allocated for it; byte counts are 64-bit.
 #include "curico.h"
 
+#include "parts/video/image/png_chunks.h"
+
 #include "parts/video/image/decoder_entry.h"
 
 #include "libzv/src/logging/logging.h"
@@ -40,20 +42,6 @@ void put(uint8_t *out, CurIcoImage::Color c) {
 // formula leaves less room than the pixels take).
 uint64_t row_read_bytes(uint32_t bitCount, uint64_t width) {
     return bitCount == 15 ? width * 2 : (bitCount * width + 7) / 8;
-}
-
-// Whether every chunk of the PNG, up to its end chunk, lies inside the data. stb_image sizes its buffer
-// for the compressed data from a chunk's length field before it reads the chunk, so a few bytes that
-// claim a 2 GiB chunk would make it allocate that much.
-bool png_chunks_fit(const uint8_t *png, size_t size) {
-    size_t at = 8; // the signature
-    while (size >= at + 8) {
-        uint64_t length = uint64_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
-        if (length + 12 > size - at) return false; // length, type, data and check value
-        if (std::memcmp(png + at + 4, "IEND", 4) == 0) break;
-        at += size_t(length) + 12;
-    }
-    return true;
 }
 
 } // namespace
