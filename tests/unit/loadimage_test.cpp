@@ -168,6 +168,19 @@ TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
+TEST_F(LoadImage, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
+    // 3 x 100,663,298 pixels from a handful of bytes: 1.2 GB that the decoder would fill by repetition.
+    std::string qoi("qoif\0\0\0\x03\x06\0\0\x02\x04\0\xfe\x10\x20\x30", 18);
+    qoi += std::string(8, '\0') + std::string("\0\0\0\0\0\0\0\x01", 8);
+    for (bool from_memory : {true, false}) {
+        int32_t h =
+            from_memory ? load(qoi, 32, "MEMORY", 3) : load(write_file("tall.qoi", qoi), 32, nullptr, 1);
+        EXPECT_EQ(h, -1);
+        EXPECT_TRUE(logged("WARN", "Image too large (3 x 100663298)")) << log;
+    }
+    EXPECT_EQ(new_error.load(), 0);
+}
+
 TEST_F(LoadImage, SvgLoadsFromSvgNamesAndFromMemoryOnly) {
     int32_t h = load(write_file("shape.SVG", red_svg), 32, nullptr, 1);
     ASSERT_LT(h, -1) << log;

@@ -82,6 +82,33 @@ uint8_t *stb_load_memory(const uint8_t *data, size_t size, int32_t *w, int32_t *
     return stbi_load_from_memory(data, len, w, h, c, 4);
 }
 
+// A QOI header's size, checked before the decoder allocates for it (it accepts up to 400 million
+// pixels, so a few header bytes could ask for 1.6 GB). True for data that is not QOI at all: the decoder
+// refuses that itself.
+bool qoi_size_allowed(const uint8_t *head, size_t size) {
+    if (size < 12 || memcmp(head, "qoif", 4) != 0) return true;
+    auto be32 = [](const uint8_t *p) {
+        return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | p[2] << 8 | p[3];
+    };
+    return decoded_size_allowed(be32(head + 4), be32(head + 8));
+}
+
+uint8_t *qoi_load_file(const char *path, qoi_desc *desc) {
+    uint8_t head[12] = {};
+    size_t got = 0;
+    if (FILE *f = fopen(path, "rb")) {
+        got = fread(head, 1, sizeof head, f);
+        fclose(f);
+    }
+    if (!qoi_size_allowed(head, got)) return nullptr;
+    return static_cast<uint8_t *>(qoi_read(path, desc, 4));
+}
+
+uint8_t *qoi_load_memory(const uint8_t *data, size_t size, qoi_desc *desc) {
+    if (size > size_t(INT32_MAX) || !qoi_size_allowed(data, size)) return nullptr;
+    return static_cast<uint8_t *>(qoi_decode(data, int(size), desc, 4));
+}
+
 uint8_t *qoi_result(void *pixels, const qoi_desc &desc, int32_t *w, int32_t *h, int32_t *c) {
     // The description is filled before validation: it is only trusted with pixels.
     if (!pixels) return nullptr;
@@ -145,7 +172,7 @@ decoded_image image_decode_from_file(const char *path, int scaler) {
     }
     if (!img.pixels) {
         qoi_desc desc{};
-        img.pixels = qoi_result(qoi_read(name, &desc, 4), desc, w, h, c);
+        img.pixels = qoi_result(qoi_load_file(name, &desc), desc, w, h, c);
         LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Image dimensions (qoi) = (%i, %i)", *w, *h);
     }
     if (!img.pixels) {
@@ -176,8 +203,7 @@ decoded_image image_decode_from_memory(const uint8_t *data, size_t size, int sca
     }
     if (!img.pixels) {
         qoi_desc desc{};
-        void *p = size <= size_t(INT32_MAX) ? qoi_decode(data, int(size), &desc, 4) : nullptr;
-        img.pixels = qoi_result(p, desc, w, h, c);
+        img.pixels = qoi_result(qoi_load_memory(data, size, &desc), desc, w, h, c);
         LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Image dimensions (qoi) = (%i, %i)", *w, *h);
     }
     if (!img.pixels) {
