@@ -1,0 +1,55 @@
+// libFuzzer target for the image loader's front end from memory: the first byte picks the target (32,
+// 256, 257) and whether to ask for a scaler, the rest is the image file's bytes. Every decoder of the
+// chain sees the input; a result must be an image of the size decoded, and is freed again so memory
+// stays flat over the run.
+//
+// Built and run by tools/fuzz, seeded with the loader's and the decoders' fixtures.
+#include "libzv/fonts.h"
+#include "libzv/images.h"
+#include "libzv/palettes.h"
+#include "libzv/screen.h"
+#include "libzv/src/cmem.h"
+#include "libzv/src/error_handle.h"
+#include "libzv/src/zvs.h"
+#include "parts/video/image/image.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool init() {
+    cmem_init();
+    strings_init();
+    strings_init_constants();
+    fonts_init();
+    charsets_init();
+    palettes_init();
+    images_init();
+    screen_init();
+    zvg_screen(0, 0, 0, 0, 0, 1);
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool ready = init();
+    (void)ready;
+    if (size < 1) return 0;
+    static const int32_t modes[] = {32, 256, 257};
+    int32_t mode = modes[data[0] % 3];
+    const char *req = data[0] & 4 ? "MEMORY SXBR2" : "MEMORY";
+    uint32_t mark = zvs_tmp_list_nexti;
+    zvs *bytes = zvs_new_txt_len(reinterpret_cast<const char *>(data + 1), int32_t(size - 1));
+    zvs *requirements = zvs_new_txt(req);
+    int32_t handle = func__loadimage(bytes, mode, requirements, 3);
+    if (handle != -1) {
+        if (handle >= -1 || !image_index_valid(uint32_t(-handle))) std::abort();
+        const img_struct &im = img[-handle];
+        if (im.width == 0 || im.height == 0 || im.mode != (mode == 32 ? 32 : 256)) std::abort();
+        sub__freeimage(handle, 1);
+    }
+    if (new_error.load()) std::abort(); // a load never raises an error for its data
+    zvs_cleanup_temps(mark, 0);
+    return 0;
+}

@@ -1,0 +1,13 @@
+// libFuzzer target for the PCX decoder: each input is decoded from memory. A refusal or a caught error
+// (no pixels) is fine; a crash, a sanitizer report, a hang, a result outside the size limit or a
+// buffer shorter than its reported size is a finding.
+//
+// Built and run by tools/fuzz, seeded with the PCX test fixtures.
+#include "parts/video/image/pcx/pcx.h"
+
+#include "decoder_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    check_decode(pcx_load_memory, data, size);
+    return 0;
+}

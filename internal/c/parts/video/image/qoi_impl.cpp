@@ -1,0 +1,3 @@
+// The one translation unit that compiles the QOI decoder.
+#define QOI_IMPLEMENTATION
+#include <qoi.h>

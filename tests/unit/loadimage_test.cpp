@@ -1,0 +1,342 @@
+// The image loader's front end: targets by mode, requirement keywords, the decoder chain on files and on
+// memory, the 32-bit and 8-bit results, and the log lines that explain a refusal.
+#include "libzv/images.h"
+#include "libzv/palettes.h"
+#include "libzv/src/error_handle.h"
+#include "libzv/src/logging/logging.h"
+#include "libzv/src/zvs.h"
+#include "parts/video/image/image.h"
+#include "tests/support/decoder_fixtures.h"
+#include "tests/support/runtime_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using decoder_fixtures::DecoderLog;
+using decoder_fixtures::fixture_path;
+using decoder_fixtures::read_bytes;
+
+struct LoadImage : RuntimeScreen {
+    std::string dir;
+    std::string log;
+
+    void SetUp() override {
+        RuntimeScreen::SetUp();
+        screen_image(16, 16); // a 32-bit destination, as the tool has
+        char pattern[] = "/tmp/zv-loadimage-XXXXXX";
+        dir = mkdtemp(pattern);
+        setenv("ZORVIK_LOG_HANDLERS", "console", 1);
+        setenv("ZORVIK_LOG_SCOPES", "libzv-image", 1);
+        setenv("ZORVIK_LOG_LEVEL", "trace", 1);
+        libzv_log_reset_for_tests();
+        libzv_log_init();
+    }
+    void TearDown() override {
+        for (const char *v : {"ZORVIK_LOG_HANDLERS", "ZORVIK_LOG_SCOPES", "ZORVIK_LOG_LEVEL"}) unsetenv(v);
+        libzv_log_reset_for_tests();
+        libzv_log_init();
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        RuntimeScreen::TearDown();
+    }
+
+    std::string write_file(const std::string &name, const std::string &bytes) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Loads with the log captured into `log`.
+    int32_t load(const std::string &name, int32_t mode, const char *requirements, int32_t passed) {
+        zvs *n = zvs_new_txt_len(name.data(), int32_t(name.size()));
+        zvs *r = zvs_new_txt(requirements ? requirements : "");
+        testing::internal::CaptureStderr();
+        int32_t h = func__loadimage(n, mode, r, passed);
+        log = testing::internal::GetCapturedStderr();
+        return h;
+    }
+    bool logged(const char *level, const std::string &message) const {
+        return DecoderLog::has_entry(log, level, message);
+    }
+    static uint32_t cell(int32_t handle, int32_t x, int32_t y) {
+        const img_struct &im = img[-handle];
+        return reinterpret_cast<const uint32_t *>(im.pixels)[y * im.width + x];
+    }
+};
+
+// A binary PPM of width x height pixels from 0xRRGGBB values.
+std::string ppm(int width, int height, const std::vector<uint32_t> &rgb) {
+    std::string s = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (uint32_t v : rgb) s += char(v >> 16), s += char(v >> 8), s += char(v);
+    return s;
+}
+
+const char *red_svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'>"
+                      "<rect x='0' y='0' width='2' height='3' fill='#ff0000'/></svg>";
+
+TEST_F(LoadImage, APngBecomesA32BitImageInTheRuntimesColourOrder) {
+    int32_t h = load(fixture_path("loader/rgba3x2.png"), 32, nullptr, 1);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(img[-h].width, 3);
+    EXPECT_EQ(img[-h].height, 2);
+    EXPECT_EQ(img[-h].mode, 32);
+    EXPECT_EQ(img[-h].flags, IMG_FREE_PIXELS);
+    const uint32_t expected[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80102030, 0xFFFFFFFF, 0};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(cell(h, i % 3, i / 3), expected[i]) << i;
+    EXPECT_TRUE(logged("INFO", "bpp = 32, passed = 0x1")) << log;
+    EXPECT_TRUE(logged("INFO", "Loading image from file " + fixture_path("loader/rgba3x2.png"))) << log;
+    EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (3, 2)")) << log;
+    EXPECT_TRUE(logged("INFO", "Entering 32bpp path")) << log;
+    EXPECT_TRUE(logged("INFO", "Returning handle value = " + std::to_string(h))) << log;
+    EXPECT_EQ(log.find("tq_pcx"), std::string::npos) << "the chain stops at the first success";
+    EXPECT_EQ(new_error.load(), 0);
+    sub__freeimage(h, 1);
+    EXPECT_EQ(new_error.load(), 0);
+}
+
+TEST_F(LoadImage, EveryDecoderOfTheChainIsReachedWhateverTheName) {
+    // PCX content behind a .png name, QOI, and an icon: each goes through the chain until one accepts it.
+    struct Case {
+        const char *fixture, *as, *label;
+    } const cases[] = {
+        {"pcx/rgb_24.pcx", "picture.png", "tq_pcx"},
+        {"loader/rgba3x2.qoi", "pixels.qoi", "qoi"},
+        {"ico/rgba32.ico", "icon.bmp", "tq_curico"},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes = read_bytes(fixture_path(c.fixture));
+        std::string path = write_file(c.as, std::string(bytes.begin(), bytes.end()));
+        int32_t h = load(path, 32, nullptr, 1);
+        ASSERT_LT(h, -1) << c.fixture << log;
+        EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (0, 0)")) << log;
+        std::string dims = std::string("Image dimensions (") + c.label + ") = (" +
+                           std::to_string(img[-h].width) + ", " + std::to_string(img[-h].height) + ")";
+        EXPECT_TRUE(logged("INFO", dims)) << log;
+    }
+    int32_t q = load(fixture_path("loader/rgba3x2.qoi"), 32, nullptr, 1);
+    EXPECT_EQ(cell(q, 0, 1), 0x80102030u);
+}
+
+TEST_F(LoadImage, GrayscaleLoadsWithAWarning) {
+    for (const char *name : {"loader/gray2x2.png", "loader/graya2x2.png"}) {
+        int32_t h = load(fixture_path(name), 32, nullptr, 1);
+        ASSERT_LT(h, -1) << log;
+        EXPECT_EQ(cell(h, 1, 0) & 0xFFFFFF, 0x555555u);
+        EXPECT_TRUE(logged("WARN", "Condition (compOut > 2) failed")) << log;
+    }
+    int32_t rgb = load(fixture_path("loader/rgba3x2.png"), 32, nullptr, 1);
+    EXPECT_LT(rgb, -1);
+    EXPECT_FALSE(logged("WARN", "Condition (compOut > 2) failed")) << log;
+}
+
+TEST_F(LoadImage, SixteenBitPnmKeepsTheHighByteOfEachSample) {
+    std::string p6 = "P6\n2 1\n65535\n";
+    p6 += std::string("\x0A\x0B\x14\x15\x1E\x1F\xF0\x01\x80\xFF\x00\xFF", 12);
+    std::string p5 = "P5\n2 1\n1000\n";
+    p5 += std::string("\x03\xE8\x01\xF4", 4);
+    int32_t h = load(write_file("deep.ppm", p6), 32, nullptr, 1);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(cell(h, 0, 0), 0xFF0A141Eu);
+    EXPECT_EQ(cell(h, 1, 0), 0xFFF08000u);
+    h = load(write_file("deep.pgm", p5), 32, nullptr, 1);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(cell(h, 0, 0), 0xFF030303u);
+    EXPECT_EQ(cell(h, 1, 0), 0xFF010101u);
+    // The same bytes from memory.
+    h = load(p6, 32, "MEMORY", 3);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(cell(h, 0, 0), 0xFF0A141Eu);
+}
+
+TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
+    // Signature, then an IHDR chunk whose length says 2 GiB: nothing may be allocated for it.
+    std::string png("\x89PNG\r\n\x1a\n\x7f\xff\xff\xf0IHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 33);
+    for (bool from_memory : {true, false}) {
+        int32_t h =
+            from_memory ? load(png, 32, "MEMORY", 3) : load(write_file("claim.png", png), 32, nullptr, 1);
+        EXPECT_EQ(h, -1);
+        EXPECT_TRUE(logged("INFO", "Failed to load PNG: a chunk runs past the end of the data")) << log;
+    }
+    EXPECT_EQ(new_error.load(), 0);
+}
+
+TEST_F(LoadImage, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
+    // 3 x 100,663,298 pixels from a handful of bytes: 1.2 GB that the decoder would fill by repetition.
+    std::string qoi("qoif\0\0\0\x03\x06\0\0\x02\x04\0\xfe\x10\x20\x30", 18);
+    qoi += std::string(8, '\0') + std::string("\0\0\0\0\0\0\0\x01", 8);
+    for (bool from_memory : {true, false}) {
+        int32_t h =
+            from_memory ? load(qoi, 32, "MEMORY", 3) : load(write_file("tall.qoi", qoi), 32, nullptr, 1);
+        EXPECT_EQ(h, -1);
+        EXPECT_TRUE(logged("WARN", "Image too large (3 x 100663298)")) << log;
+    }
+    EXPECT_EQ(new_error.load(), 0);
+}
+
+TEST_F(LoadImage, SvgLoadsFromSvgNamesAndFromMemoryOnly) {
+    int32_t h = load(write_file("shape.SVG", red_svg), 32, nullptr, 1);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(img[-h].width, 4);
+    EXPECT_EQ(img[-h].height, 3);
+    EXPECT_EQ(cell(h, 0, 0), 0xFFFF0000u);
+    // The transparent pixel beside the shape takes its colour; the one beyond stays black.
+    EXPECT_EQ(cell(h, 2, 1), 0x00FF0000u);
+    EXPECT_EQ(cell(h, 3, 1), 0u);
+    EXPECT_TRUE(logged("INFO", "Image dimensions (nanosvg) = (4, 3)")) << log;
+
+    EXPECT_EQ(load(write_file("shape.txt", red_svg), 32, nullptr, 1), -1);
+    EXPECT_EQ(log.find("nanosvg"), std::string::npos) << log;
+    EXPECT_EQ(new_error.load(), 0);
+
+    h = load(red_svg, 32, "MEMORY", 3);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(cell(h, 1, 2), 0xFFFF0000u);
+}
+
+TEST_F(LoadImage, SvgCornerCases) {
+    struct Case {
+        const char *text;
+        int32_t width, height; // 0: refused
+    } const cases[] = {
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='10.7' height='2.2'/>", 10, 2}, // truncated
+        {"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 6 5'/>", 6, 5}, // no size: the viewBox
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='1in' height='0.5in'/>", 96, 48}, // 96 dpi
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='100000' height='2'/>", 0, 0},    // beyond the limits
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='0' height='2'/>", 0, 0},
+        {"<svg width='3' height='3'><rect", 0, 0}, // malformed
+        {"no markup at all", 0, 0},
+    };
+    for (const Case &c : cases) {
+        int32_t h = load(c.text, 32, "MEMORY", 3);
+        if (!c.width) {
+            EXPECT_EQ(h, -1) << c.text;
+            continue;
+        }
+        ASSERT_LT(h, -1) << c.text << log;
+        EXPECT_EQ(img[-h].width, c.width) << c.text;
+        EXPECT_EQ(img[-h].height, c.height) << c.text;
+    }
+    // A document with neither size nor viewBox is the box of what it draws.
+    int32_t h = load(
+        "<svg xmlns='http://www.w3.org/2000/svg'><rect x='5' y='6' width='3' height='2' fill='blue'/></svg>",
+        32, "MEMORY", 3);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(img[-h].width, 3);
+    EXPECT_EQ(img[-h].height, 2);
+    EXPECT_EQ(cell(h, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(new_error.load(), 0);
+}
+
+TEST_F(LoadImage, RequirementKeywordsAreFoundInAnyCaseInTableOrder) {
+    int32_t h = load(red_svg, 32, "memory,hq2xa", 3);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_TRUE(logged("INFO", "Parsing requirements string: MEMORY,HQ2XA")) << log;
+    EXPECT_TRUE(logged("INFO", "Loading image from memory")) << log;
+    EXPECT_TRUE(logged("INFO", "Checking for: NONE")) << log;
+    EXPECT_TRUE(logged("INFO", "HQ2XA scaler selected")) << log;
+
+    std::vector<uint8_t> png = read_bytes(fixture_path("loader/rgba3x2.png"));
+    load(std::string(png.begin(), png.end()), 32, "HQ3XB SXBR2 MEMORY", 3);
+    EXPECT_TRUE(logged("INFO", "SXBR2 scaler selected")) << log;
+    EXPECT_FALSE(logged("INFO", "HQ3XB scaler selected")) << log;
+    EXPECT_TRUE(logged("WARN", "Unsupported scaler 1")) << log;
+
+    load(fixture_path("loader/rgba3x2.png"), 32, "adaptive", 3); // ignored for a 32-bit target
+    EXPECT_FALSE(logged("INFO", "Adaptive palette selected")) << log;
+    load(fixture_path("loader/rgba3x2.png"), 32, "", 3); // empty: no parsing at all
+    EXPECT_EQ(log.find("Parsing requirements"), std::string::npos) << log;
+}
+
+TEST_F(LoadImage, ModesAndTheirRefusals) {
+    std::string png = fixture_path("loader/rgba3x2.png");
+    EXPECT_EQ(load(png, 7, nullptr, 1), -1);
+    EXPECT_EQ(new_error.load(), 5);
+    EXPECT_TRUE(logged("ERROR", "Invalid bpp (0x7)")) << log;
+    clear_error();
+
+    // No mode: the destination decides.
+    int32_t h = load(png, 0, nullptr, 0);
+    EXPECT_EQ(img[-h].mode, 32);
+    EXPECT_TRUE(logged("INFO", "Defaulting to 32bpp")) << log;
+    zvg_screen(13, 0, 0, 0, 0, 1);
+    h = load(png, 0, nullptr, 0);
+    EXPECT_EQ(img[-h].mode, 256);
+    EXPECT_TRUE(logged("INFO", "Defaulting to 8bpp")) << log;
+
+    // Nothing pending, nothing to load: -1 without an error or a log line.
+    EXPECT_EQ(load("", 32, nullptr, 1), -1);
+    EXPECT_TRUE(log.empty()) << log;
+    EXPECT_EQ(load(dir + "/missing.png", 32, nullptr, 1), -1);
+    EXPECT_TRUE(logged("INFO", "Image dimensions (tq_curico) = (0, 0)")) << log;
+    EXPECT_EQ(new_error.load(), 0);
+    error(7);
+    EXPECT_EQ(load(png, 32, nullptr, 1), -1);
+    EXPECT_TRUE(log.empty()) << log;
+}
+
+TEST_F(LoadImage, HardwareImagesAreRefusedWithoutLeavingAnImage) {
+    std::string png = fixture_path("loader/rgba3x2.png");
+    int32_t probe = func__newimage(1, 1, 32, 1);
+    sub__freeimage(probe, 1);
+    EXPECT_EQ(load(png, 33, nullptr, 1), -1);
+    EXPECT_TRUE(logged("INFO", "Making hardware image")) << log;
+    EXPECT_EQ(new_error.load(), 5);
+    clear_error();
+    EXPECT_EQ(load(png, 32, "HARDWARE", 3), -1);
+    EXPECT_TRUE(logged("INFO", "Hardware image selected")) << log;
+    clear_error();
+    // The software image went back: its index is the next one handed out.
+    EXPECT_EQ(func__newimage(1, 1, 32, 1), probe);
+}
+
+TEST_F(LoadImage, EightBitImagesUseTheirOwnOrTheDefaultPalette) {
+    std::string path = write_file("four.ppm", ppm(2, 2, {0xAA0000, 0x00AA00, 0x123456, 0xAA0000}));
+    int32_t adaptive = load(path, 257, nullptr, 1);
+    ASSERT_LT(adaptive, -1) << log;
+    const img_struct &a = img[-adaptive];
+    EXPECT_EQ(a.mode, 256);
+    EXPECT_EQ(a.palette[a.pixels[2]], 0xFF123456u);
+    EXPECT_EQ(a.pixels[0], a.pixels[3]);
+    EXPECT_TRUE(logged("INFO", "Unique colors = 3")) << log;
+
+    int32_t mapped = load(path, 256, nullptr, 1);
+    ASSERT_LT(mapped, -1) << log;
+    const img_struct &m = img[-mapped];
+    EXPECT_EQ(m.pixels[0], 4); // 0xAA0000 is the default palette's entry 4
+    EXPECT_EQ(m.pixels[1], 2);
+    EXPECT_EQ(memcmp(m.palette, palette_256, sizeof(palette_256)), 0);
+    EXPECT_TRUE(logged("INFO", "Remapping 8bpp image (2, 2) palette")) << log;
+}
+
+TEST_F(LoadImage, MoreThan256ColoursAreDithered) {
+    for (int colours : {256, 257}) {
+        std::vector<uint32_t> rgb;
+        for (int i = 0; i < colours; i++) rgb.push_back(uint32_t(i) * 0x010203 + 0x000100);
+        int32_t h = load(write_file("many.ppm", ppm(colours, 1, rgb)), 257, nullptr, 1);
+        ASSERT_LT(h, -1) << log;
+        bool exact = colours == 256;
+        EXPECT_EQ(logged("INFO", "Unique colors = 256"), exact) << log;
+        EXPECT_EQ(logged("TRACE", "Image has more than 256 unique colors"), !exact) << log;
+        EXPECT_EQ(logged("INFO", "Converting 32bpp image (257, 1) to 8bpp"), !exact) << log;
+        if (exact) {
+            std::set<uint32_t> used;
+            for (int x = 0; x < colours; x++) used.insert(img[-h].palette[img[-h].pixels[x]]);
+            EXPECT_EQ(used.size(), 256u);
+        } else {
+            // 3-3-2 indices: the first pixel (0, 1, 0) lands in entry 0, whose colour is the mean of
+            // what fell there, opaque.
+            EXPECT_EQ(img[-h].pixels[0], 0);
+            EXPECT_EQ(img[-h].palette[0] >> 24, 0xFFu);
+        }
+    }
+}
+
+} // namespace
