@@ -2,6 +2,7 @@
 // memory, the 32-bit and 8-bit results, and the log lines that explain a refusal.
 #include "libzv/images.h"
 #include "libzv/palettes.h"
+#include "libzv/pixels.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/logging/logging.h"
 #include "libzv/src/zvs.h"
@@ -91,6 +92,12 @@ TEST_F(LoadImage, APngBecomesA32BitImageInTheRuntimesColourOrder) {
     EXPECT_EQ(img[-h].flags, IMG_FREE_PIXELS);
     const uint32_t expected[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80102030, 0xFFFFFFFF, 0};
     for (int i = 0; i < 6; i++) EXPECT_EQ(cell(h, i % 3, i / 3), expected[i]) << i;
+    // As the tool reads it: the loaded image as the source, pixel by pixel.
+    sub__source(h);
+    EXPECT_EQ(func_point(0, 0, 1), 4294901760.0); // 0xFFFF0000, opaque red
+    EXPECT_EQ(func_point(0, 1, 1), double(0x80102030));
+    EXPECT_EQ(func_point(3, 0, 1), -1.0);
+    sub__source(0);
     EXPECT_TRUE(logged("INFO", "bpp = 32, passed = 0x1")) << log;
     EXPECT_TRUE(logged("INFO", "Loading image from file " + fixture_path("loader/rgba3x2.png"))) << log;
     EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (3, 2)")) << log;
