@@ -19,3 +19,7 @@ void mmpx2_scale(const uint8_t *src, int32_t width, int32_t height, uint8_t *dst
 bool super_xbr2_scale(const uint8_t *src, int32_t width, int32_t height, uint8_t *dst);
 bool super_xbr3_scale(const uint8_t *src, int32_t width, int32_t height, uint8_t *dst);
 bool super_xbr4_scale(const uint8_t *src, int32_t width, int32_t height, uint8_t *dst);
+
+// One Super-xBR interpolation step on its own, for tests: the new pixel at the centre of a 4x4 window
+// of pixels (row-major) with the edge weights and taps of pass 1 (also used by pass 3) or pass 2.
+uint32_t super_xbr_interpolate(const uint32_t window[16], int pass);

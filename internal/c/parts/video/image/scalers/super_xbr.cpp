@@ -178,6 +178,12 @@ void reduce_4_to_3(const uint8_t *in, int64_t in_width, int64_t out_width, int64
 
 } // namespace
 
+uint32_t super_xbr_interpolate(const uint32_t pixels[16], int pass) {
+    window w;
+    for (int i = 0; i < 16; i++) w.px[i] = pixels[i], w.l[i] = luma(pixels[i]);
+    return interpolate(w, pass == 2 ? cross_weights : diagonal_weights);
+}
+
 bool super_xbr2_scale(const uint8_t *src, int32_t width, int32_t height, uint8_t *dst) {
     const int32_t w2 = width * 2, h2 = height * 2;
     const uint64_t count = uint64_t(w2) * uint64_t(h2);
