@@ -32,10 +32,10 @@ struct window {
 };
 
 // The weighted luma differences along "/" lines of the window (pairs on the same row + column);
-// mirror gives the same for "\" lines by reading column 3 - c for c.
-int32_t edge_measure(const int32_t *l, const int *wp, bool mirror) {
+// Mirror gives the same for "\\" lines by reading column 3 - c for c.
+template <bool Mirror> int32_t edge_measure(const int32_t *l, const int *wp) {
     auto d = [&](int r1, int c1, int r2, int c2) {
-        if (mirror) c1 = 3 - c1, c2 = 3 - c2;
+        if constexpr (Mirror) c1 = 3 - c1, c2 = 3 - c2;
         return std::abs(l[r1 * 4 + c1] - l[r2 * 4 + c2]);
     };
     return wp[0] * (d(2, 0, 1, 1) + d(1, 1, 0, 2) + d(3, 1, 2, 2) + d(2, 2, 1, 3)) +
@@ -46,7 +46,7 @@ int32_t edge_measure(const int32_t *l, const int *wp, bool mirror) {
 
 uint32_t interpolate(const window &w, const xbr_weights &k) {
     // Ties go to "/", which pixel art with symmetric shapes meets often.
-    const bool slash = edge_measure(w.l, k.wp, false) <= edge_measure(w.l, k.wp, true);
+    const bool slash = edge_measure<false>(w.l, k.wp) <= edge_measure<true>(w.l, k.wp);
     const uint32_t o1 = slash ? w.px[12] : w.px[0], o2 = slash ? w.px[3] : w.px[15];
     const uint32_t i1 = slash ? w.px[9] : w.px[5], i2 = slash ? w.px[6] : w.px[10];
     uint32_t out = 0;
@@ -67,12 +67,56 @@ uint32_t interpolate(const window &w, const xbr_weights &k) {
 struct luma_image {
     clamped_image img;
     const int32_t *luma;
+};
 
-    void sample(window &w, int i, int64_t x, int64_t y) const {
-        const size_t at = size_t(img.clamp_y(y)) * size_t(img.width) + size_t(img.clamp_x(x));
-        w.px[i] = load_pixel(img.pixels + at * 4), w.l[i] = luma[at];
+// Where the cells of a pass's window lie relative to the pixel it computes, and how far they reach.
+struct window_shape {
+    int dx[16], dy[16];
+    int reach;
+};
+
+// Fills windows of one shape from one image; windows clear of the edges skip the clamping.
+struct window_reader {
+    const luma_image &in;
+    const window_shape &shape;
+    int64_t offset[16];
+
+    window_reader(const luma_image &image, const window_shape &s) : in(image), shape(s) {
+        for (int i = 0; i < 16; i++) offset[i] = int64_t(s.dy[i]) * in.img.width + s.dx[i];
+    }
+    void fill(window &w, int64_t x, int64_t y) const {
+        const int64_t width = in.img.width, height = in.img.height, r = shape.reach;
+        if (x >= r && y >= r && x + r < width && y + r < height) {
+            const int64_t at = y * width + x;
+            for (int i = 0; i < 16; i++)
+                w.px[i] = load_pixel(in.img.pixels + (at + offset[i]) * 4), w.l[i] = in.luma[at + offset[i]];
+            return;
+        }
+        for (int i = 0; i < 16; i++) {
+            const size_t at = size_t(in.img.clamp_y(y + shape.dy[i])) * size_t(width) +
+                              size_t(in.img.clamp_x(x + shape.dx[i]));
+            w.px[i] = load_pixel(in.img.pixels + at * 4), w.l[i] = in.luma[at];
+        }
     }
 };
+
+// Window cell (r, c) is cell r * 4 + c.
+constexpr window_shape shape_of(int (*dx)(int r, int c), int (*dy)(int r, int c), int reach) {
+    window_shape s{};
+    for (int i = 0; i < 16; i++) s.dx[i] = dx(i / 4, i % 4), s.dy[i] = dy(i / 4, i % 4);
+    s.reach = reach;
+    return s;
+}
+// Pass 1: the source pixel's block and its surroundings, the pixel itself at (1, 1).
+constexpr window_shape pass1_shape =
+    shape_of([](int, int c) { return c - 1; }, [](int r, int) { return r - 1; }, 2);
+// Pass 2: turned by 45 degrees: one column right in the window is one pixel right and down, one row
+// down is one right and up.
+constexpr window_shape pass2_shape =
+    shape_of([](int r, int c) { return c + r - 3; }, [](int r, int c) { return c - r; }, 3);
+// Pass 3: centred half a pixel up and left of the pixel.
+constexpr window_shape pass3_shape =
+    shape_of([](int, int c) { return c - 2; }, [](int r, int) { return r - 2; }, 2);
 
 void fill_luma(const uint8_t *pixels, size_t count, int32_t *out) {
     for (size_t i = 0; i < count; i++) out[i] = luma(load_pixel(pixels + i * 4));
@@ -96,11 +140,11 @@ decoded_pixels working_buffer(uint64_t count) {
 // and lower-right neighbours.
 void pass1(const luma_image &in, uint8_t *out) {
     const int64_t w = in.img.width, h = in.img.height, ow = 2 * w;
+    const window_reader reader(in, pass1_shape);
     window win;
     for (int64_t cy = 0; cy < h; cy++)
         for (int64_t cx = 0; cx < w; cx++) {
-            for (int r = 0; r < 4; r++)
-                for (int c = 0; c < 4; c++) in.sample(win, r * 4 + c, cx + c - 1, cy + r - 1);
+            reader.fill(win, cx, cy);
             const uint32_t e = win.px[5];
             store_pixel(out + pixel_offset(2 * cx, 2 * cy, ow), e);
             store_pixel(out + pixel_offset(2 * cx + 1, 2 * cy, ow), e);
@@ -109,19 +153,18 @@ void pass1(const luma_image &in, uint8_t *out) {
         }
 }
 
-// Pass 2: the two placeholders of each block, from a window turned by 45 degrees (one column right in
-// the window is one pixel right and down, one row down is one right and up), so the window's
+// Pass 2: the two placeholders of each block, from a window turned by 45 degrees, so the window's
 // diagonals are the image's vertical and horizontal.
 void pass2(const luma_image &in, uint8_t *out) {
     const int64_t w = in.img.width, h = in.img.height;
     std::memcpy(out, in.img.pixels, size_t(w) * size_t(h) * 4);
+    const window_reader reader(in, pass2_shape);
     window win;
     for (int64_t y = 0; y < h; y += 2)
         for (int64_t x = 0; x < w; x += 2)
             for (const int64_t tx : {x + 1, x}) {
                 const int64_t ty = tx == x ? y + 1 : y;
-                for (int r = 0; r < 4; r++)
-                    for (int c = 0; c < 4; c++) in.sample(win, r * 4 + c, tx + c + r - 3, ty + c - r);
+                reader.fill(win, tx, ty);
                 store_pixel(out + pixel_offset(tx, ty, w), interpolate(win, cross_weights));
             }
 }
@@ -130,11 +173,11 @@ void pass2(const luma_image &in, uint8_t *out) {
 // source pixel centres back at the centres of their blocks.
 void pass3(const luma_image &in, uint8_t *out) {
     const int64_t w = in.img.width, h = in.img.height;
+    const window_reader reader(in, pass3_shape);
     window win;
     for (int64_t y = 0; y < h; y++)
         for (int64_t x = 0; x < w; x++) {
-            for (int r = 0; r < 4; r++)
-                for (int c = 0; c < 4; c++) in.sample(win, r * 4 + c, x + c - 2, y + r - 2);
+            reader.fill(win, x, y);
             store_pixel(out + pixel_offset(x, y, w), interpolate(win, diagonal_weights));
         }
 }
