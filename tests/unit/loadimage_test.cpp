@@ -250,11 +250,21 @@ TEST_F(LoadImage, RequirementKeywordsAreFoundInAnyCaseInTableOrder) {
     EXPECT_TRUE(logged("INFO", "Checking for: NONE")) << log;
     EXPECT_TRUE(logged("INFO", "HQ2XA scaler selected")) << log;
 
+    // A decoded image is scaled by the keyword's factor before it becomes an image.
     std::vector<uint8_t> png = read_bytes(fixture_path("loader/rgba3x2.png"));
-    load(std::string(png.begin(), png.end()), 32, "HQ3XB SXBR2 MEMORY", 3);
+    h = load(std::string(png.begin(), png.end()), 32, "hq2xa and memory", 3);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(img[-h].width, 6);
+    EXPECT_EQ(img[-h].height, 4);
+    EXPECT_TRUE(logged("INFO", "Scaler 5: (3 x 2) -> (6 x 4)")) << log;
+
+    h = load(std::string(png.begin(), png.end()), 32, "HQ3XB SXBR2 MEMORY", 3);
+    ASSERT_LT(h, -1) << log;
     EXPECT_TRUE(logged("INFO", "SXBR2 scaler selected")) << log;
     EXPECT_FALSE(logged("INFO", "HQ3XB scaler selected")) << log;
-    EXPECT_TRUE(logged("WARN", "Unsupported scaler 1")) << log;
+    EXPECT_TRUE(logged("INFO", "Scaler 1: (3 x 2) -> (6 x 4)")) << log;
+    EXPECT_EQ(img[-h].width, 6);
+    EXPECT_EQ(img[-h].height, 4);
 
     load(fixture_path("loader/rgba3x2.png"), 32, "adaptive", 3); // ignored for a 32-bit target
     EXPECT_FALSE(logged("INFO", "Adaptive palette selected")) << log;
