@@ -165,7 +165,7 @@ TEST_F(LoadImage, SixteenBitPnmKeepsTheHighByteOfEachSample) {
 
 TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
     // Signature, then an IHDR chunk whose length says 2 GiB: nothing may be allocated for it.
-    std::string png("\x89PNG\r\n\x1a\n\x7f\xff\xff\xf0IHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 33);
+    std::string png("\x89PNG\r\n\x1a\n\x7f\xff\xff\xf0IHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 29);
     for (bool from_memory : {true, false}) {
         int32_t h =
             from_memory ? load(png, 32, "MEMORY", 3) : load(write_file("claim.png", png), 32, nullptr, 1);
