@@ -138,15 +138,11 @@ uint32_t live_index_of(int32_t handle) {
     return image_index_valid(i) ? i : 0;
 }
 
-// The index a handle names (page number or -index) for sub__dest and sub__source; 0 after an error.
-uint32_t current_image_index(int32_t handle) {
-    if (handle >= 0) {
-        if (!validatepage(handle)) return 0;
-        return page[handle];
-    }
-    uint32_t i = live_index_of(handle);
-    if (!i) error(258);
-    return i;
+// The image a size query names; null (after an error, or while one is pending) when there is none.
+const img_struct *queried_image(int32_t handle, int32_t passed) {
+    if (error_pending()) return nullptr;
+    uint32_t i = resolve_image_handle(handle, passed & 1);
+    return i ? &img[i] : nullptr;
 }
 
 } // namespace
@@ -433,7 +429,7 @@ void sub__freeimage(int32_t handle, int32_t passed) {
 
 int32_t func__copyimage(int32_t handle, int32_t mode, int32_t passed) {
     if (error_pending()) return 0;
-    uint32_t src = current_image_index(handle);
+    uint32_t src = resolve_image_handle(handle, 1);
     if (!src) return 0;
     if ((passed & 1) && mode != img[src].mode) {
         if (mode == 33 && img[src].mode == 32) {
@@ -476,7 +472,7 @@ int32_t func__dest() {
 
 void sub__dest(int32_t handle) {
     if (error_pending()) return;
-    uint32_t i = current_image_index(handle);
+    uint32_t i = resolve_image_handle(handle, 1);
     if (!i) return;
     write_page_index = i;
     write_page = &img[i];
@@ -488,7 +484,7 @@ int32_t func__source() {
 
 void sub__source(int32_t handle) {
     if (error_pending()) return;
-    uint32_t i = current_image_index(handle);
+    uint32_t i = resolve_image_handle(handle, 1);
     if (!i) return;
     read_page_index = i;
     read_page = &img[i];
@@ -501,22 +497,19 @@ int32_t func__display() {
 // With no console image in this runtime, the console branches of the size queries never apply. No
 // hardware image exists yet either: such a handle resolves to no live index and gives error 258.
 int32_t func__width(int32_t handle, int32_t passed) {
-    if (error_pending()) return 0;
-    uint32_t i = resolve_image_handle(handle, passed & 1);
-    return i ? img[i].width : 0;
+    const img_struct *im = queried_image(handle, passed);
+    return im ? im->width : 0;
 }
 
 int32_t func__height(int32_t handle, int32_t passed) {
-    if (error_pending()) return 0;
-    uint32_t i = resolve_image_handle(handle, passed & 1);
-    return i ? img[i].height : 0;
+    const img_struct *im = queried_image(handle, passed);
+    return im ? im->height : 0;
 }
 
 int32_t func__pixelsize(int32_t handle, int32_t passed) {
-    if (error_pending()) return 0;
-    uint32_t i = resolve_image_handle(handle, passed & 1);
-    if (!i) return 0;
-    return img[i].mode == 32 ? 4 : img[i].mode == 0 ? 0 : 1;
+    const img_struct *im = queried_image(handle, passed);
+    if (!im) return 0;
+    return im->mode == 32 ? 4 : im->mode == 0 ? 0 : 1;
 }
 
 void freeallimages() {
