@@ -6,10 +6,10 @@
 //   loadimage_bench --peak stb|loader FILE      one decode, then "peak_kb N"
 #include "libzv/fonts.h"
 #include "libzv/images.h"
-#include "libzv/palettes.h"
 #include "libzv/screen.h"
 #include "libzv/src/cmem.h"
 #include "libzv/src/zvs.h"
+#include "libzv/startup.h"
 #include "parts/video/image/image.h"
 
 #include <benchmark/benchmark.h>
@@ -28,11 +28,8 @@ void runtime_ready() {
         strings_init();
         strings_init_constants();
         fonts_init();
-        charsets_init();
-        palettes_init();
         images_init();
-        screen_init();
-        zvg_screen(0, 0, 0, 0, 0, 1);
+        startup_create_screen();
         // The tool's 32-bit screen: the blending tables exist before its load, as they do here.
         zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
         return true;

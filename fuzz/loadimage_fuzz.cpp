@@ -6,11 +6,11 @@
 // Built and run by tools/fuzz, seeded with the loader's and the decoders' fixtures.
 #include "libzv/fonts.h"
 #include "libzv/images.h"
-#include "libzv/palettes.h"
 #include "libzv/screen.h"
 #include "libzv/src/cmem.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/zvs.h"
+#include "libzv/startup.h"
 #include "parts/video/image/image.h"
 
 #include <cstdlib>
@@ -22,11 +22,8 @@ bool init() {
     strings_init();
     strings_init_constants();
     fonts_init();
-    charsets_init();
-    palettes_init();
     images_init();
-    screen_init();
-    zvg_screen(0, 0, 0, 0, 0, 1);
+    startup_create_screen();
     return true;
 }
 
