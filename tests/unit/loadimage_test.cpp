@@ -175,6 +175,19 @@ TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
+TEST_F(LoadImage, AnEmptyPngDataChunkBeforeTheDataIsSkipped) {
+    // An IDAT chunk of length 0 right after the header: stb_image copies nothing into a buffer it has
+    // not allocated yet, and the real data chunk that follows decodes as usual.
+    std::vector<uint8_t> bytes = read_bytes(fixture_path("loader/rgba3x2.png"));
+    std::string png(bytes.begin(), bytes.end());
+    ASSERT_EQ(png.compare(12, 4, "IHDR"), 0);
+    png.insert(8 + 25, std::string("\0\0\0\0IDAT\x35\xaf\x06\x1e", 12));
+    int32_t h = load(png, 32, "MEMORY", 3);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(cell(h, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(cell(h, 0, 1), 0x80102030u);
+}
+
 TEST_F(LoadImage, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
     // 3 x 100,663,298 pixels from a handful of bytes: 1.2 GB that the decoder would fill by repetition.
     std::string qoi("qoif\0\0\0\x03\x06\0\0\x02\x04\0\xfe\x10\x20\x30", 18);
