@@ -4,13 +4,10 @@
 // the two in fresh processes.
 //   loadimage_bench FILE...                     time both, report loader / stb_image
 //   loadimage_bench --peak stb|loader FILE      one decode, then "peak_kb N"
-#include "libzv/fonts.h"
 #include "libzv/images.h"
-#include "libzv/screen.h"
-#include "libzv/src/cmem.h"
 #include "libzv/src/zvs.h"
-#include "libzv/startup.h"
 #include "parts/video/image/image.h"
+#include "tests/support/headless_runtime.h"
 
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
@@ -22,19 +19,9 @@
 
 namespace {
 
+// The tool's 32-bit screen: the blending tables exist before its load, as they do there.
 void runtime_ready() {
-    static bool ready = [] {
-        cmem_init();
-        strings_init();
-        strings_init_constants();
-        fonts_init();
-        images_init();
-        startup_create_screen();
-        // The tool's 32-bit screen: the blending tables exist before its load, as they do here.
-        zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
-        return true;
-    }();
-    (void)ready;
+    headless_runtime(true);
 }
 
 int32_t load(const std::string &path) {

@@ -1,14 +1,10 @@
 // Pixel reads as the tool makes them (func_point once per pixel of a 1000 x 1000 32-bit source) beside
 // a plain indexed load of the same pixels, and a whole-screen rectangle fill: ns per pixel.
 #include "libzv/blend.h"
-#include "libzv/fonts.h"
 #include "libzv/images.h"
 #include "libzv/palettes.h"
 #include "libzv/pixels.h"
-#include "libzv/screen.h"
-#include "libzv/src/cmem.h"
-#include "libzv/src/zvs.h"
-#include "libzv/startup.h"
+#include "tests/support/headless_runtime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,16 +12,10 @@ namespace {
 
 constexpr int32_t side = 1000;
 
-// The runtime's image side as start-up leaves it, then a side x side 32-bit source of distinct pixels.
+// The tool's screen, then a side x side 32-bit source of distinct pixels.
 int32_t ready() {
     static int32_t source = [] {
-        cmem_init();
-        strings_init();
-        strings_init_constants();
-        fonts_init();
-        images_init();
-        startup_create_screen();
-        zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
+        headless_runtime(true);
         int32_t h = func__newimage(side, side, 32, 1);
         uint32_t *cells = reinterpret_cast<uint32_t *>(img[-h].pixels);
         for (uint32_t i = 0; i < uint32_t(side * side); ++i) cells[i] = 0xFF000000u | (i * 2654435761u >> 8);

@@ -1,15 +1,11 @@
 // Printing on the tool's 800 x 600 32-bit screen with the 8 x 16 font: one 100-character line the way
 // the tool prints a piece (makefit, then the print without a line end, then the statement's line end),
 // and one scroll of the 36-row text window.
-#include "libzv/fonts.h"
 #include "libzv/images.h"
 #include "libzv/palettes.h"
 #include "libzv/print.h"
-#include "libzv/runtime_flags.h"
-#include "libzv/screen.h"
-#include "libzv/src/cmem.h"
 #include "libzv/src/zvs.h"
-#include "libzv/startup.h"
+#include "tests/support/headless_runtime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,24 +13,8 @@
 
 namespace {
 
-// The runtime's tables and the tool's screen, made once.
-void tool_screen() {
-    static bool done = [] {
-        cmem_init();
-        strings_init();
-        strings_init_constants();
-        lock_display_required = 0;
-        fonts_init();
-        images_init();
-        startup_create_screen();
-        zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
-        return true;
-    }();
-    (void)done;
-}
-
 void BM_PrintA100CharacterLine(benchmark::State &state) {
-    tool_screen();
+    headless_runtime(true);
     const std::string text(100, 'W');
     zvs *line = zvs_set(zvs_new(0, 0), zvs_new_txt(text.c_str()));
     for (auto _ : state) {
@@ -49,7 +29,7 @@ void BM_PrintA100CharacterLine(benchmark::State &state) {
 BENCHMARK(BM_PrintA100CharacterLine);
 
 void BM_ScrollTheTextWindow(benchmark::State &state) {
-    tool_screen();
+    headless_runtime(true);
     for (auto _ : state) {
         write_page->cursor_row = write_page->print_bottom_row;
         newline();

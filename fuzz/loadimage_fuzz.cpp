@@ -4,38 +4,22 @@
 // stays flat over the run.
 //
 // Built and run by tools/fuzz, seeded with the loader's and the decoders' fixtures.
-#include "libzv/fonts.h"
 #include "libzv/images.h"
-#include "libzv/screen.h"
-#include "libzv/src/cmem.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/zvs.h"
-#include "libzv/startup.h"
 #include "parts/video/image/image.h"
+#include "tests/support/headless_runtime.h"
 
 #include <cstdlib>
 
-namespace {
-
-bool init() {
-    cmem_init();
-    strings_init();
-    strings_init_constants();
-    fonts_init();
-    images_init();
-    startup_create_screen();
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool ready = init();
-    (void)ready;
+    headless_runtime();
     if (size < 1) return 0;
     static const int32_t modes[] = {32, 256, 257};
     int32_t mode = modes[data[0] % 3];
-    const char *req = data[0] & 4 ? "MEMORY SXBR2" : "MEMORY";
+    // The cheapest scaler: the scalers have a target of their own, and Super-xBR on the largest image
+    // the decoders may return here takes seconds under the sanitizers, which slows the whole run.
+    const char *req = data[0] & 4 ? "MEMORY MMPX2" : "MEMORY";
     uint32_t mark = zvs_tmp_list_nexti;
     zvs *bytes = zvs_new_txt_len(reinterpret_cast<const char *>(data + 1), int32_t(size - 1));
     zvs *requirements = zvs_new_txt(req);
