@@ -170,7 +170,7 @@ TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
         int32_t h =
             from_memory ? load(png, 32, "MEMORY", 3) : load(write_file("claim.png", png), 32, nullptr, 1);
         EXPECT_EQ(h, -1);
-        EXPECT_TRUE(logged("INFO", "Failed to load PNG: a chunk runs past the end of the data")) << log;
+        EXPECT_TRUE(logged("WARN", "Failed to load PNG: a chunk runs past the end of the data")) << log;
     }
     EXPECT_EQ(new_error.load(), 0);
 }

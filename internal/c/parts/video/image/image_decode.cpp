@@ -6,10 +6,9 @@
 #include "libzv/src/filepath.h"
 #include "libzv/src/logging/logging.h"
 #include "pcx/pcx.h"
-#include "png_chunks.h"
+#include "stb_decode.h"
 
 #include <qoi.h>
-#include <stb/stb_image.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,70 +16,6 @@
 #include <string>
 
 namespace {
-
-// Debian's stb_image (2.27) reads 16-bit PGM and PPM samples without swapping their big-endian bytes,
-// and asked for 4 channels it then converts them as if they were 8-bit: wrong colours. Such files are
-// decoded here with their native channels through the 16-bit call, and each sample keeps its high byte
-// (the first in the file), as stb_image does for 16-bit PNG.
-bool is_pnm_16bit(const uint8_t *head, size_t size) {
-    return size >= 2 && head[0] == 'P' && (head[1] == '5' || head[1] == '6');
-}
-
-uint8_t *expand_pnm_16bit(stbi_us *samples, int w, int h, int channels) {
-    if (!samples) return nullptr;
-    decoded_pixels out = allocate_decoded_pixels(uint64_t(w), uint64_t(h));
-    if (out) {
-        uint8_t *p = out.get();
-        size_t n = size_t(w) * size_t(h);
-        for (size_t i = 0; i < n; i++, p += 4) {
-            const stbi_us *s = samples + i * size_t(channels);
-            // The value stb_image returns has the file's first (high) byte in its low byte.
-            uint8_t r = uint8_t(s[0] & 0xFF);
-            p[0] = r;
-            p[1] = channels >= 3 ? uint8_t(s[1] & 0xFF) : r;
-            p[2] = channels >= 3 ? uint8_t(s[2] & 0xFF) : r;
-            p[3] = 255;
-        }
-    }
-    stbi_image_free(samples);
-    return out.release();
-}
-
-// No pixels for a PNG whose chunks run past its end (stb_image would fail on it anyway, after
-// allocating what the chunk claims).
-uint8_t *png_refused() {
-    LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Failed to load PNG: a chunk runs past the end of the data");
-    return nullptr;
-}
-
-uint8_t *stb_load_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
-    uint8_t head[8] = {};
-    size_t got = 0;
-    bool chunks_fit = true;
-    if (FILE *f = fopen(path, "rb")) {
-        got = fread(head, 1, sizeof head, f);
-        if (is_png(head, got)) chunks_fit = png_file_chunks_fit(f);
-        fclose(f);
-    }
-    if (!chunks_fit) return png_refused();
-    if (is_pnm_16bit(head, got) && stbi_is_16_bit(path)) {
-        stbi_us *samples = stbi_load_16(path, w, h, c, 0);
-        return expand_pnm_16bit(samples, *w, *h, *c);
-    }
-    return stbi_load(path, w, h, c, 4);
-}
-
-uint8_t *stb_load_memory(const uint8_t *data, size_t size, int32_t *w, int32_t *h, int32_t *c) {
-    // stb_image takes an int length; longer inputs are not images it could read anyway.
-    if (size > size_t(INT32_MAX)) return nullptr;
-    int len = int(size);
-    if (is_png(data, size) && !png_chunks_fit(data, size)) return png_refused();
-    if (is_pnm_16bit(data, size) && stbi_is_16_bit_from_memory(data, len)) {
-        stbi_us *samples = stbi_load_16_from_memory(data, len, w, h, c, 0);
-        return expand_pnm_16bit(samples, *w, *h, *c);
-    }
-    return stbi_load_from_memory(data, len, w, h, c, 4);
-}
 
 // A QOI header's size, checked before the decoder allocates for it (it accepts up to 400 million
 // pixels, so a few header bytes could ask for 1.6 GB). True for data that is not QOI at all: the decoder
@@ -164,7 +99,7 @@ decoded_image image_decode_from_file(const char *path, int scaler) {
     decoded_image img;
     int32_t *w = &img.width, *h = &img.height, *c = &img.components;
 
-    img.pixels = stb_load_file(name, w, h, c);
+    img.pixels = stb_decode_file(name, w, h, c);
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Image dimensions (stb_image) = (%i, %i)", *w, *h);
     if (!img.pixels) {
         img.pixels = pcx_load_file(name, w, h, c);
@@ -195,7 +130,7 @@ decoded_image image_decode_from_memory(const uint8_t *data, size_t size, int sca
     decoded_image img;
     int32_t *w = &img.width, *h = &img.height, *c = &img.components;
 
-    img.pixels = stb_load_memory(data, size, w, h, c);
+    img.pixels = stb_decode_memory(data, size, w, h, c);
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Image dimensions (stb_image) = (%i, %i)", *w, *h);
     if (!img.pixels) {
         img.pixels = pcx_load_memory(data, size, w, h, c);

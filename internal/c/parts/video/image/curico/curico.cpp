@@ -3,7 +3,7 @@
 // is checked against the input before anything is allocated for it; byte counts are 64-bit.
 #include "curico.h"
 
-#include "parts/video/image/png_chunks.h"
+#include "parts/video/image/stb_guards.h"
 
 #include "parts/video/image/decoder_entry.h"
 
@@ -168,9 +168,9 @@ uint8_t *CurIcoImage::LoadPNG(Stream &stream, int32_t *out_x, int32_t *out_y) {
     // stb_image takes an int length; a PNG never needs bytes that far past its start.
     size_t available = std::min<size_t>(stream.Size() - stream.Position(), INT_MAX);
     const stbi_uc *png = stream.Take(available);
-    if (!png_chunks_fit(png, available)) {
-        LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Failed to load PNG: %s",
-                  "a chunk runs past the end of the data");
+    byte_source input(png, available);
+    if (stb_refusal refusal = stb_input_refusal(input)) {
+        LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Failed to load PNG: %s", refusal.reason);
         return nullptr;
     }
     int width = 0, height = 0, components = 0;
