@@ -188,6 +188,167 @@ TEST_F(LoadImage, AnEmptyPngDataChunkBeforeTheDataIsSkipped) {
     EXPECT_EQ(cell(h, 0, 1), 0x80102030u);
 }
 
+// Big-endian fields for crafted files.
+std::string be16(uint32_t v) {
+    return {char(v >> 8), char(v)};
+}
+std::string be32(uint32_t v) {
+    return be16(v >> 16) + be16(v & 0xFFFF);
+}
+
+const std::string hdr_head = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 16\n";
+
+// A fuzzer's JPEG whose Huffman table counts add up to 431: stb_image would write past its tables.
+const char *dht_431_base64 =
+    "/9j/4AAQSjdGSUYAAQEAAAEAAQAA/9sAQwADAgIDAgIDAwMDBAMDBAUABQUEBAUKBwcGCAwKDBEOCwsQAzoAAAAAAAAWEBETFBUVFQwP"
+    "FxgWFBgSFBUU/8AACwgAKAA0AQERAP/EABgAAQEAAAAAAAAAAAAAX0fMPH+MMOUKCC66QVFhcAkXN7S0tLS0tLS0tLS0tLS0tLS0tLS0"
+    "tIADw9KldkZPUk1BVD0zMi1iaXRfcmxlX9k=";
+
+std::string base64_decode(const std::string &text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char ch : text) {
+        const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char *at = strchr(digits, ch);
+        if (ch == '=' || !at) break;
+        bits = bits << 6 | uint32_t(at - digits);
+        if ((count += 6) >= 8) out += char(bits >> (count -= 8));
+    }
+    return out;
+}
+
+// A JPEG start with one Huffman table segment of the given class and id, counts and symbols.
+std::string jpeg_with_table(int table, const std::string &counts, size_t symbols) {
+    std::string dht = char(table) + counts + std::string(symbols, '\x01');
+    return std::string("\xFF\xD8\xFF\xC4", 4) + be16(uint32_t(dht.size() + 2)) + dht + "\xFF\xD9";
+}
+
+TEST_F(LoadImage, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *warning;
+    } const cases[] = {
+        {"JPEG table of 431 codes", base64_decode(dht_431_base64),
+         "Failed to load JPEG: a Huffman table holds more than 256 codes"},
+        {"JPEG AC table 3 of 4,080 codes", jpeg_with_table(0x13, std::string(16, '\xFF'), 4080),
+         "Failed to load JPEG: a Huffman table holds more than 256 codes"},
+        {"JPEG table whose symbols run past its segment",
+         jpeg_with_table(0x00, std::string(15, '\0') + '\x05', 5).replace(4, 2, be16(2 + 17 + 3)),
+         "Failed to load JPEG: a Huffman table runs past its segment"},
+        {"JPEG table between scans",
+         std::string("\xFF\xD8\xFF\xC0", 4) + be16(11) + std::string("\x08\0\x01\0\x01\x01\x01\x11\0", 9) +
+             std::string("\xFF\xDA", 2) + be16(8) + std::string("\x01\x01\0\0\x3F\0", 6) +
+             std::string("\x12\xFF\0\x34\xFF\xD3\x56", 7) + // entropy-coded data, a restart marker
+             jpeg_with_table(0x10, std::string(16, '\x20'), 512).substr(2),
+         "Failed to load JPEG: a Huffman table holds more than 256 codes"},
+        {"HDR ending inside a scanline", hdr_head + std::string("\x02\x02\x00\x10", 4),
+         "Failed to load HDR: a scanline ends past the end of the file"},
+        {"HDR literal run past the end", hdr_head + std::string("\x02\x02\x00\x10\x05\x01\x02", 7),
+         "Failed to load HDR: a scanline ends past the end of the file"},
+        {"HDR literal of length 0",
+         hdr_head + std::string("\x02\x02\x00\x10\x00", 5) + std::string(60, '\x01'),
+         "Failed to load HDR: a scanline holds a zero-length run"},
+        {"PNM width of 11 digits", "P6\n99999999999 1\n255\n",
+         "Failed to load PNM: a header number is larger than 2147483647"},
+        {"PNM maximum value after a comment", "P5\n# c\n1 1\n2147483648\n\x01",
+         "Failed to load PNM: a header number is larger than 2147483647"},
+    };
+    for (const Case &c : cases) {
+        for (bool from_memory : {true, false}) {
+            int32_t h = from_memory ? load(c.bytes, 32, "MEMORY", 3)
+                                    : load(write_file("hostile", c.bytes), 32, nullptr, 1);
+            EXPECT_EQ(h, -1) << c.what;
+            EXPECT_TRUE(logged("WARN", c.warning)) << c.what << "\n" << log;
+            EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (0, 0)")) << c.what << "\n" << log;
+        }
+    }
+    EXPECT_EQ(new_error.load(), 0);
+}
+
+TEST_F(LoadImage, TheChecksLetThroughWhatStbImageHandles) {
+    // Right at the limits of each check: nothing is refused by the loader, whatever stb_image decides.
+    struct Case {
+        const char *what;
+        std::string bytes;
+    } const cases[] = {
+        {"JPEG table of 256 codes",
+         jpeg_with_table(0x11, std::string(8, '\0') + std::string(8, '\x20'), 256)},
+        {"JPEG-like bytes in a comment",
+         std::string("\xFF\xD8\xFF\xFE", 4) + be16(8) + "\xFF\xC4\xFF\xFF\xFF\xFF" + "\xFF\xD9"},
+        {"PNM number of exactly 2147483647", "P5 2147483647 1 255\n"},
+        {"HDR flat pixels, cut short", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 4\n\x01\x02"},
+        {"HDR in another pixel format", "#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n-Y 1 +X 16\n\x02\x02\x00\x10"},
+    };
+    for (const Case &c : cases) {
+        load(c.bytes, 32, "MEMORY", 3);
+        for (const char *format : {"JPEG", "PNM", "HDR"})
+            EXPECT_EQ(log.find(std::string("Failed to load ") + format + ":"), std::string::npos)
+                << c.what << log;
+    }
+}
+
+TEST_F(LoadImage, AJpegWhoseDcValuesOverflowDecodesToSomePixels) {
+    // Two 8 x 8 blocks, each adding 32767 to the DC predictor, with a dequantisation factor of 65535:
+    // the second product is beyond an int. stb_image's arithmetic wraps instead of being undefined.
+    std::string dqt = std::string("\x10", 1);
+    for (int i = 0; i < 64; i++) dqt += be16(65535);
+    std::string jpeg =
+        std::string("\xFF\xD8\xFF\xDB", 4) + be16(uint32_t(dqt.size() + 2)) + dqt +
+        std::string("\xFF\xC0", 2) + be16(11) + std::string("\x08\0\x08\0\x10\x01\x01\x11\0", 9) +
+        // DC table: one code of one bit for 15 bits of difference; AC table: one for the end.
+        std::string("\xFF\xC4", 2) + be16(38) + std::string("\x00\x01", 2) + std::string(15, '\0') + "\x0F" +
+        std::string("\x10\x01", 2) + std::string(15, '\0') + std::string(1, '\0') +
+        std::string("\xFF\xDA", 2) + be16(8) + std::string("\x01\x01\0\0\x3F\0", 6) +
+        // Per block: 0, fifteen 1s (+32767), 0; padded with 1s, 0xFF followed by a stuffed 0.
+        std::string("\x7F\xFF\x00\x3F\xFF\x00\xBF\xFF\xD9", 9);
+    int32_t h = load(jpeg, 32, "MEMORY", 3);
+    ASSERT_LT(h, -1) << log;
+    EXPECT_EQ(img[-h].width, 16);
+    EXPECT_EQ(img[-h].height, 8);
+}
+
+// A Photoshop file of one row of width pixels: channels, depth, compression and the image data.
+std::string psd(uint32_t width, uint16_t channels, uint16_t depth, uint16_t compression,
+                const std::string &data) {
+    return "8BPS" + be16(1) + std::string(6, '\0') + be16(channels) + be32(1) + be32(width) + be16(depth) +
+           be16(3) + be32(0) + be32(0) + be32(0) + be16(compression) + data;
+}
+
+TEST_F(LoadImage, PhotoshopFilesKeepTheirColoursWithinRange) {
+    // Semi-transparent pixels are stored blended with white. Black at alpha 10 is below what the blend
+    // can give: it stays black (stb_image's unclamped arithmetic makes it red 153). Grey 250 at alpha 128
+    // is 245 unblended.
+    std::string rgba = psd(3, 4, 8, 0, std::string("\x00\xFA\x10\x00\xFA\x20\x00\xFA\x30\x0A\x80\xFF", 12));
+    // 16-bit samples, compressed: a literal of four bytes, a run of four, a literal of four. Each
+    // sample keeps its high byte.
+    std::string deep = psd(2, 3, 16, 1,
+                           be16(5) + be16(3) + be16(5) + std::string("\x03\x12\x34\x56\x78", 5) +
+                               std::string("\xFD\xAB", 2) + std::string("\x03\x9A\xBC\xDE\xF0", 5));
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::vector<uint32_t> pixels;
+    } const cases[] = {
+        {"8-bit with alpha", rgba, {0x0A000000, 0x80F5F5F5, 0xFF102030}},
+        {"16-bit compressed", deep, {0xFF12AB9A, 0xFF56ABDE}},
+    };
+    for (const Case &c : cases) {
+        for (bool from_memory : {true, false}) {
+            int32_t h = from_memory ? load(c.bytes, 32, "MEMORY", 3)
+                                    : load(write_file("layers.psd", c.bytes), 32, nullptr, 1);
+            ASSERT_LT(h, -1) << c.what << "\n" << log;
+            ASSERT_EQ(img[-h].width, int32_t(c.pixels.size())) << c.what;
+            for (size_t x = 0; x < c.pixels.size(); x++)
+                EXPECT_EQ(cell(h, int32_t(x), 0), c.pixels[x]) << c.what << " pixel " << x;
+            EXPECT_TRUE(
+                logged("INFO", "Image dimensions (stb_image) = (" + std::to_string(c.pixels.size()) + ", 1)"))
+                << log;
+        }
+    }
+}
+
 TEST_F(LoadImage, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
     // 3 x 100,663,298 pixels from a handful of bytes: 1.2 GB that the decoder would fill by repetition.
     std::string qoi("qoif\0\0\0\x03\x06\0\0\x02\x04\0\xfe\x10\x20\x30", 18);
