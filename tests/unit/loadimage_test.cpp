@@ -218,11 +218,31 @@ std::string base64_decode(const std::string &text) {
     return out;
 }
 
-// A JPEG start with one Huffman table segment of the given class and id, counts and symbols.
-std::string jpeg_with_table(int table, const std::string &counts, size_t symbols) {
-    std::string dht = char(table) + counts + std::string(symbols, '\x01');
-    return std::string("\xFF\xD8\xFF\xC4", 4) + be16(uint32_t(dht.size() + 2)) + dht + "\xFF\xD9";
+// JPEG pieces: a segment, Huffman and quantisation tables, a one-component frame and scan.
+std::string segment(uint8_t marker, const std::string &payload) {
+    return std::string{'\xFF', char(marker)} + be16(uint32_t(payload.size() + 2)) + payload;
 }
+std::string huffman_table(int table, const std::string &counts, const std::string &symbols) {
+    return segment(0xC4, char(table) + counts + symbols);
+}
+// A table of one code, one bit long, for the symbol.
+std::string one_code_table(int table, char symbol) {
+    return huffman_table(table, std::string(1, '\x01') + std::string(15, '\0'), std::string(1, symbol));
+}
+std::string quantisation_table(uint8_t value) {
+    return segment(0xDB, std::string(1, '\0') + std::string(64, char(value)));
+}
+std::string jpeg_frame(uint8_t marker, int width, int height) {
+    return segment(marker, "\x08" + be16(uint32_t(height)) + be16(uint32_t(width)) +
+                               std::string("\x01\x01\x11\x00", 4));
+}
+std::string jpeg_scan(uint8_t spectral_start = 0, uint8_t spectral_end = 63, uint8_t approximation = 0) {
+    return segment(0xDA, std::string{'\x01', '\x01', '\x00', char(spectral_start), char(spectral_end),
+                                     char(approximation)});
+}
+const std::string soi("\xFF\xD8", 2), eoi("\xFF\xD9", 2);
+// Tables enough for a one-component scan: quantisation 0, DC 0 and AC 0.
+const std::string jpeg_tables = quantisation_table(1) + one_code_table(0x00, 0) + one_code_table(0x10, 0);
 
 TEST_F(LoadImage, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
     struct Case {
@@ -232,17 +252,27 @@ TEST_F(LoadImage, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
     } const cases[] = {
         {"JPEG table of 431 codes", base64_decode(dht_431_base64),
          "Failed to load JPEG: a Huffman table holds more than 256 codes"},
-        {"JPEG AC table 3 of 4,080 codes", jpeg_with_table(0x13, std::string(16, '\xFF'), 4080),
+        {"JPEG AC table 3 of 4,080 codes",
+         soi + huffman_table(0x13, std::string(16, '\xFF'), std::string(4080, '\x01')) + eoi,
          "Failed to load JPEG: a Huffman table holds more than 256 codes"},
         {"JPEG table whose symbols run past its segment",
-         jpeg_with_table(0x00, std::string(15, '\0') + '\x05', 5).replace(4, 2, be16(2 + 17 + 3)),
+         soi + segment(0xC4, std::string(16, '\0') + '\x05' + "\x01\x02\x03") + eoi,
          "Failed to load JPEG: a Huffman table runs past its segment"},
         {"JPEG table between scans",
-         std::string("\xFF\xD8\xFF\xC0", 4) + be16(11) + std::string("\x08\0\x01\0\x01\x01\x01\x11\0", 9) +
-             std::string("\xFF\xDA", 2) + be16(8) + std::string("\x01\x01\0\0\x3F\0", 6) +
+         soi + jpeg_tables + jpeg_frame(0xC0, 1, 1) + jpeg_scan() +
              std::string("\x12\xFF\0\x34\xFF\xD3\x56", 7) + // entropy-coded data, a restart marker
-             jpeg_with_table(0x10, std::string(16, '\x20'), 512).substr(2),
+             huffman_table(0x10, std::string(16, '\x20'), std::string(512, '\x01')) + eoi,
          "Failed to load JPEG: a Huffman table holds more than 256 codes"},
+        {"JPEG scan without Huffman tables",
+         soi + quantisation_table(1) + jpeg_frame(0xC0, 8, 8) + jpeg_scan() + std::string(4, '\0') + eoi,
+         "Failed to load JPEG: a scan uses a Huffman table that no segment defines"},
+        {"JPEG progressive AC scan without an AC table",
+         soi + quantisation_table(1) + one_code_table(0x00, 0) + jpeg_frame(0xC2, 8, 8) + jpeg_scan(0, 0, 0) +
+             std::string(1, '\0') + jpeg_scan(1, 63, 0) + eoi,
+         "Failed to load JPEG: a scan uses a Huffman table that no segment defines"},
+        {"JPEG scan without a quantisation table",
+         soi + one_code_table(0x00, 0) + one_code_table(0x10, 0) + jpeg_frame(0xC0, 8, 8) + jpeg_scan() + eoi,
+         "Failed to load JPEG: a component uses a quantisation table that no segment defines"},
         {"HDR ending inside a scanline", hdr_head + std::string("\x02\x02\x00\x10", 4),
          "Failed to load HDR: a scanline ends past the end of the file"},
         {"HDR literal run past the end", hdr_head + std::string("\x02\x02\x00\x10\x05\x01\x02", 7),
@@ -274,9 +304,12 @@ TEST_F(LoadImage, TheChecksLetThroughWhatStbImageHandles) {
         std::string bytes;
     } const cases[] = {
         {"JPEG table of 256 codes",
-         jpeg_with_table(0x11, std::string(8, '\0') + std::string(8, '\x20'), 256)},
+         soi + huffman_table(0x11, std::string(8, '\0') + std::string(8, '\x20'), std::string(256, '\x01')) +
+             eoi},
         {"JPEG-like bytes in a comment",
-         std::string("\xFF\xD8\xFF\xFE", 4) + be16(8) + "\xFF\xC4\xFF\xFF\xFF\xFF" + "\xFF\xD9"},
+         soi + segment(0xFE, std::string("\xFF\xC4\xFF\xFF\xFF\xFF", 6)) + eoi},
+        {"JPEG progressive DC refinement without a DC table",
+         soi + quantisation_table(1) + jpeg_frame(0xC2, 8, 8) + jpeg_scan(0, 0, 0x10) + eoi},
         {"PNM number of exactly 2147483647", "P5 2147483647 1 255\n"},
         {"HDR flat pixels, cut short", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 4\n\x01\x02"},
         {"HDR in another pixel format", "#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n-Y 1 +X 16\n\x02\x02\x00\x10"},
@@ -289,24 +322,55 @@ TEST_F(LoadImage, TheChecksLetThroughWhatStbImageHandles) {
     }
 }
 
-TEST_F(LoadImage, AJpegWhoseDcValuesOverflowDecodesToSomePixels) {
-    // Two 8 x 8 blocks, each adding 32767 to the DC predictor, with a dequantisation factor of 65535:
-    // the second product is beyond an int. stb_image's arithmetic wraps instead of being undefined.
-    std::string dqt = std::string("\x10", 1);
-    for (int i = 0; i < 64; i++) dqt += be16(65535);
-    std::string jpeg =
-        std::string("\xFF\xD8\xFF\xDB", 4) + be16(uint32_t(dqt.size() + 2)) + dqt +
-        std::string("\xFF\xC0", 2) + be16(11) + std::string("\x08\0\x08\0\x10\x01\x01\x11\0", 9) +
-        // DC table: one code of one bit for 15 bits of difference; AC table: one for the end.
-        std::string("\xFF\xC4", 2) + be16(38) + std::string("\x00\x01", 2) + std::string(15, '\0') + "\x0F" +
-        std::string("\x10\x01", 2) + std::string(15, '\0') + std::string(1, '\0') +
-        std::string("\xFF\xDA", 2) + be16(8) + std::string("\x01\x01\0\0\x3F\0", 6) +
-        // Per block: 0, fifteen 1s (+32767), 0; padded with 1s, 0xFF followed by a stuffed 0.
-        std::string("\x7F\xFF\x00\x3F\xFF\x00\xBF\xFF\xD9", 9);
-    int32_t h = load(jpeg, 32, "MEMORY", 3);
-    ASSERT_LT(h, -1) << log;
-    EXPECT_EQ(img[-h].width, 16);
-    EXPECT_EQ(img[-h].height, 8);
+TEST_F(LoadImage, CorruptJpegScansDecodeWithoutUndefinedBehaviour) {
+    // DC table: one code of one bit for the category of 15-bit differences.
+    std::string dc15 = one_code_table(0x00, 15);
+    std::string sixteen_bit_quantisation = std::string(1, '\x10');
+    for (int i = 0; i < 64; i++) sixteen_bit_quantisation += be16(65535);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int width, height;
+    } const cases[] = {
+        // Two blocks each adding 32767 to the DC predictor, dequantised by 65535: the second product
+        // is beyond an int. Per block: 0, fifteen 1s, 0 (the end of the block); padded with 1s.
+        {"DC values beyond an int",
+         soi + segment(0xDB, sixteen_bit_quantisation) + jpeg_frame(0xC0, 16, 8) + dc15 +
+             one_code_table(0x10, 0) + jpeg_scan() + std::string("\x7F\xFF\x00\x3F\xFF\x00\xBF", 7) + eoi,
+         16, 8},
+        // The scan's data ends while the decoder still takes AC codes from the bits it has.
+        {"a scan shorter than its blocks",
+         soi + quantisation_table(1) + jpeg_frame(0xC0, 8, 8) + dc15 +
+             huffman_table(0x10, std::string("\x00\x02", 2) + std::string(14, '\0'), "\x07\x0E") +
+             jpeg_scan() + std::string("\x40\x00\x60\x00", 4) + eoi,
+         8, 8},
+    };
+    for (const Case &c : cases) {
+        int32_t h = load(c.bytes, 32, "MEMORY", 3);
+        ASSERT_LT(h, -1) << c.what << "\n" << log;
+        EXPECT_EQ(img[-h].width, c.width) << c.what;
+        EXPECT_EQ(img[-h].height, c.height) << c.what;
+    }
+}
+
+TEST_F(LoadImage, APngInflatingFarBeyondItsPixelsIsRefused) {
+    // 8 KB whose data chunk inflates to 8 MiB for a 1 x 1 image: stb_image would grow its buffer as far
+    // as the data goes (to gigabytes for larger files). Its allocations stop at what the header's size
+    // can need, alone and inside an icon.
+    std::vector<uint8_t> png = read_bytes(fixture_path("loader/inflates-8mib.png"));
+    std::string bytes(png.begin(), png.end());
+    auto le = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; i++) s += char(v >> (8 * i));
+        return s;
+    };
+    std::string icon = le(0, 2) + le(1, 2) + le(1, 2) + std::string("\x01\x01\0\0", 4) + le(1, 2) +
+                       le(32, 2) + le(uint32_t(bytes.size()), 4) + le(22, 4) + bytes;
+    for (const std::string &file : {bytes, icon}) {
+        EXPECT_EQ(load(file, 32, "MEMORY", 3), -1) << log;
+        EXPECT_EQ(load(write_file("bomb", file), 32, nullptr, 1), -1) << log;
+    }
+    EXPECT_EQ(new_error.load(), 0);
 }
 
 // A Photoshop file of one row of width pixels: channels, depth, compression and the image data.

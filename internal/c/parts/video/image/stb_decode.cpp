@@ -4,11 +4,13 @@
 #include "libzv/src/logging/logging.h"
 #include "parts/video/image/decoded_pixels.h"
 #include "psd/psd.h"
+#include "stb_allocations.h"
 #include "stb_guards.h"
 
 #include <stb/stb_image.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -22,6 +24,17 @@ bool refused(byte_source &input) {
     if (refusal)
         LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to load %s: %s", refusal.format, refusal.reason);
     return bool(refusal);
+}
+
+// The size the header declares, read by stb_image without decoding: an image beyond the loader's limits
+// is refused before stb_image allocates for it (a few header bytes can claim gigabytes, and every read
+// past the end of the data gives zeros), and stb_image's allocations are capped by what that size needs.
+// A header stb_image cannot read means it will not decode the data either: it gets a small cap.
+bool size_allowed(bool known, int width, int height, uint64_t *cap) {
+    uint64_t w = known ? uint64_t(std::abs(int64_t(width))) : 0;
+    uint64_t h = known ? uint64_t(std::abs(int64_t(height))) : 0; // a top-down BMP's height is negative
+    *cap = stb_allocation_allowance(w, h);
+    return decoded_size_allowed(w, h);
 }
 
 // Debian's stb_image (2.27) reads 16-bit PGM and PPM samples without swapping their big-endian bytes,
@@ -66,6 +79,10 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
     if (is_psd(input)) return psd_load(input, w, h, c);
     bool pnm = is_binary_pnm(input);
     if (fseek(f, 0, SEEK_SET) != 0) return nullptr;
+    int iw = 0, ih = 0, ic = 0;
+    uint64_t bytes;
+    if (!size_allowed(stbi_info_from_file(f, &iw, &ih, &ic), iw, ih, &bytes)) return nullptr;
+    stb_allocation_cap cap(bytes);
     if (pnm && stbi_is_16_bit_from_file(f)) {
         stbi_us *samples = stbi_load_from_file_16(f, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
@@ -81,6 +98,10 @@ uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h
     byte_source input(bytes, size);
     if (refused(input)) return nullptr;
     if (is_psd(input)) return psd_load(input, w, h, c);
+    int iw = 0, ih = 0, ic = 0;
+    uint64_t cap_bytes;
+    if (!size_allowed(stbi_info_from_memory(bytes, len, &iw, &ih, &ic), iw, ih, &cap_bytes)) return nullptr;
+    stb_allocation_cap cap(cap_bytes);
     if (is_binary_pnm(input) && stbi_is_16_bit_from_memory(bytes, len)) {
         stbi_us *samples = stbi_load_16_from_memory(bytes, len, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);

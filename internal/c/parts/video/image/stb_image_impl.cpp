@@ -4,6 +4,8 @@
 // Fuzzing builds cap the sides stb_image accepts (ZV_STBI_MAX_DIMENSIONS), as they cap the decoders'
 // results, to keep large allocations out of the fuzzers' memory budget. Elsewhere stb_image keeps its
 // own limit and the loader refuses sides beyond 65535 with its own warning.
+#include "stb_allocations.h"
+
 #ifdef ZV_STBI_MAX_DIMENSIONS
 #define STBI_MAX_DIMENSIONS ZV_STBI_MAX_DIMENSIONS
 #endif
@@ -12,15 +14,45 @@
 // memcpy with a null destination and a count of 0, which C leaves undefined. Its copies go through
 // this wrapper, which skips empty ones. <cstring> comes first, so the standard declarations are
 // already made when the name is redirected.
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+thread_local uint64_t allocation_cap = UINT64_MAX;
+
 void *stbi_copy(void *to, const void *from, size_t count) {
     return count ? std::memcpy(to, from, count) : to;
 }
+
+void *stbi_zeroed_malloc(size_t bytes) {
+    return bytes <= allocation_cap ? std::calloc(1, bytes ? bytes : 1) : nullptr;
+}
+
+void *stbi_zeroed_realloc(void *p, size_t old_bytes, size_t bytes) {
+    if (bytes > allocation_cap) return nullptr;
+    auto *q = static_cast<unsigned char *>(std::realloc(p, bytes ? bytes : 1));
+    if (q && bytes > old_bytes) std::memset(q + old_bytes, 0, bytes - old_bytes);
+    return q;
+}
+
 } // namespace
 
+uint64_t stb_allocation_allowance(uint64_t width, uint64_t height) {
+    return 20 * (width + 32) * (height + 32) + (4u << 20);
+}
+
+stb_allocation_cap::stb_allocation_cap(uint64_t bytes) : previous(allocation_cap) {
+    allocation_cap = bytes;
+}
+stb_allocation_cap::~stb_allocation_cap() {
+    allocation_cap = previous;
+}
+
 #define memcpy stbi_copy
+#define STBI_MALLOC(bytes) stbi_zeroed_malloc(bytes)
+#define STBI_REALLOC_SIZED(p, old_bytes, bytes) stbi_zeroed_realloc(p, old_bytes, bytes)
+#define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #undef memcpy
