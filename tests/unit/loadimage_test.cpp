@@ -280,6 +280,13 @@ TEST_F(LoadImage, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
         {"HDR literal of length 0",
          hdr_head + std::string("\x02\x02\x00\x10\x00", 5) + std::string(60, '\x01'),
          "Failed to load HDR: a scanline holds a zero-length run"},
+        {"HDR flat pixels, cut short", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 4\n\x01\x02",
+         "Failed to load HDR: the pixels end past the end of the file"},
+        {"HDR encoded, then flat pixels cut short",
+         "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 8\n" + std::string("\x02\x02\x00\x08", 4) +
+             std::string("\x88\x40\x88\x40\x88\x40\x88\x40", 8) + // four channels, a run of 8 each
+             std::string("\x10\x20\x30\x40", 4),
+         "Failed to load HDR: the pixels end past the end of the file"},
         {"PNM width of 11 digits", "P6\n99999999999 1\n255\n",
          "Failed to load PNM: a header number is larger than 2147483647"},
         {"PNM maximum value after a comment", "P5\n# c\n1 1\n2147483648\n\x01",
@@ -311,7 +318,8 @@ TEST_F(LoadImage, TheChecksLetThroughWhatStbImageHandles) {
         {"JPEG progressive DC refinement without a DC table",
          soi + quantisation_table(1) + jpeg_frame(0xC2, 8, 8) + jpeg_scan(0, 0, 0x10) + eoi},
         {"PNM number of exactly 2147483647", "P5 2147483647 1 255\n"},
-        {"HDR flat pixels, cut short", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 4\n\x01\x02"},
+        {"HDR flat pixels, all there",
+         "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n" + std::string(8, '\x40')},
         {"HDR in another pixel format", "#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n-Y 1 +X 16\n\x02\x02\x00\x10"},
     };
     for (const Case &c : cases) {

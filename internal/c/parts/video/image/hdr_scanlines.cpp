@@ -1,7 +1,9 @@
 // stb_image reads a Radiance file's run-length-encoded scanlines without ever refusing a run of length
 // zero: in a file that ends inside a scanline every further read gives 0, a zero-length literal run,
 // and the loop never ends. The header is read here as stb_image reads it, then every encoded scanline
-// is walked: each run must hold at least one pixel and lie inside the file.
+// is walked: each run must hold at least one pixel and lie inside the file. Flat pixels must be in the
+// file too: stb_image reads each into a buffer on its stack and keeps whatever it held for those
+// missing.
 #include "stb_guards.h"
 
 #include <cstdlib>
@@ -43,6 +45,11 @@ const char *scanline_fault(byte_source &s, int width) {
     return nullptr;
 }
 
+// Flat pixels from here on: four bytes each.
+const char *flat_pixels_fault(byte_source &s, uint64_t pixels) {
+    return s.length() - s.position() < pixels * 4 ? "the pixels end past the end of the file" : nullptr;
+}
+
 } // namespace
 
 const char *hdr_scanlines_fault(byte_source &hdr) {
@@ -61,16 +68,19 @@ const char *hdr_scanlines_fault(byte_source &hdr) {
     while (*at == ' ') ++at;
     if (strncmp(at, "+X ", 3) != 0) return nullptr;
     int width = int(strtol(at + 3, nullptr, 10));
-    if (width < 8 || width >= 32768) return nullptr; // flat pixels only: every read moves on
+    if (width <= 0 || height <= 0) return nullptr; // stb_image refuses the size or reads nothing
+    uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (width < 8 || width >= 32768) return flat_pixels_fault(hdr, pixels);
 
     for (int y = 0; y < height; y++) {
         uint8_t start[4];
         start[0] = hdr.get8();
         start[1] = hdr.get8();
         start[2] = hdr.get8();
-        // Not an encoded scanline: stb_image reads the rest of the image as flat pixels.
-        if (start[0] != 2 || start[1] != 2 || (start[2] & 0x80)) return nullptr;
         start[3] = hdr.get8();
+        // Not an encoded scanline: stb_image takes these four bytes as the first pixel and reads the
+        // whole image again from there as flat pixels.
+        if (start[0] != 2 || start[1] != 2 || (start[2] & 0x80)) return flat_pixels_fault(hdr, pixels - 1);
         if ((start[2] << 8 | start[3]) != width) return nullptr; // stb_image refuses the scanline
         if (const char *fault = scanline_fault(hdr, width)) return fault;
     }
