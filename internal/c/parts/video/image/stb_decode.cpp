@@ -38,7 +38,8 @@ bool size_allowed(bool known, int width, int height, uint64_t *cap) {
 }
 
 // Debian's stb_image (2.27) reads 16-bit PGM and PPM samples without swapping their big-endian bytes,
-// and asked for 4 channels it then converts them as if they were 8-bit: wrong colours. Such files are
+// and asked for 4 channels it converts them as if they were 8-bit and then reads twice as many samples
+// as its buffer holds: wrong colours, from past the buffer's end. Such files are
 // decoded here with their native channels through the 16-bit call, and each sample keeps its high byte
 // (the first in the file), as stb_image does for 16-bit PNG.
 bool is_binary_pnm(byte_source &input) {
