@@ -381,6 +381,20 @@ TEST_F(LoadImage, APngInflatingFarBeyondItsPixelsIsRefused) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
+TEST_F(LoadImage, ImagesOfSeveralMegabytesLoad) {
+    // 1024 x 1100 pixels: stb_image's result alone is beyond the allocation cap of an image whose header
+    // it cannot read, so the cap must come from this header's size.
+    std::vector<uint32_t> rgb(1024 * 1100);
+    for (size_t i = 0; i < rgb.size(); i++) rgb[i] = uint32_t(i * 0x010305u) & 0xFFFFFF;
+    std::string big = ppm(1024, 1100, rgb);
+    for (bool from_memory : {true, false}) {
+        int32_t h =
+            from_memory ? load(big, 32, "MEMORY", 3) : load(write_file("big.ppm", big), 32, nullptr, 1);
+        ASSERT_LT(h, -1) << log;
+        EXPECT_EQ(cell(h, 1023, 1099), 0xFF000000u | rgb.back()) << from_memory;
+    }
+}
+
 // A Photoshop file of one row of width pixels: channels, depth, compression and the image data.
 std::string psd(uint32_t width, uint16_t channels, uint16_t depth, uint16_t compression,
                 const std::string &data) {

@@ -81,8 +81,9 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
     bool pnm = is_binary_pnm(input);
     if (fseek(f, 0, SEEK_SET) != 0) return nullptr;
     int iw = 0, ih = 0, ic = 0;
+    bool known = stbi_info_from_file(f, &iw, &ih, &ic);
     uint64_t bytes;
-    if (!size_allowed(stbi_info_from_file(f, &iw, &ih, &ic), iw, ih, &bytes)) return nullptr;
+    if (!size_allowed(known, iw, ih, &bytes)) return nullptr;
     stb_allocation_cap cap(bytes);
     if (pnm && stbi_is_16_bit_from_file(f)) {
         stbi_us *samples = stbi_load_from_file_16(f, w, h, c, 0);
@@ -100,8 +101,9 @@ uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h
     if (refused(input)) return nullptr;
     if (is_psd(input)) return psd_load(input, w, h, c);
     int iw = 0, ih = 0, ic = 0;
+    bool known = stbi_info_from_memory(bytes, len, &iw, &ih, &ic);
     uint64_t cap_bytes;
-    if (!size_allowed(stbi_info_from_memory(bytes, len, &iw, &ih, &ic), iw, ih, &cap_bytes)) return nullptr;
+    if (!size_allowed(known, iw, ih, &cap_bytes)) return nullptr;
     stb_allocation_cap cap(cap_bytes);
     if (is_binary_pnm(input) && stbi_is_16_bit_from_memory(bytes, len)) {
         stbi_us *samples = stbi_load_16_from_memory(bytes, len, w, h, c, 0);
