@@ -12,9 +12,10 @@
 
 namespace {
 
+// The frames stb_image decodes: baseline, extended and progressive.
 bool is_frame(uint8_t m) {
     return m == 0xC0 || m == 0xC1 || m == 0xC2;
-} // the frames stb_image decodes
+}
 bool is_app_or_comment(uint8_t m) {
     return (m >= 0xE0 && m <= 0xEF) || m == 0xFE;
 }
