@@ -1,9 +1,9 @@
 // Pixel reads as the tool makes them (func_point once per pixel of a 1000 x 1000 32-bit source) beside
 // a plain indexed load of the same pixels, and a whole-screen rectangle fill: ns per pixel.
-#include "libzv/blend.h"
-#include "libzv/images.h"
-#include "libzv/palettes.h"
-#include "libzv/pixels.h"
+#include "libzv/video/blend.h"
+#include "libzv/video/images.h"
+#include "libzv/video/palettes.h"
+#include "libzv/video/pixels.h"
 #include "tests/support/headless_runtime.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // stays flat over the run.
 //
 // Built and run by tools/fuzz, seeded with the loader's and the decoders' fixtures.
-#include "libzv/images.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/zvs.h"
+#include "libzv/video/images.h"
 #include "parts/video/image/image.h"
 #include "tests/support/headless_runtime.h"
 

@@ -3,13 +3,13 @@
 // code directly.
 #pragma once
 
-#include "libzv/fonts.h"
-#include "libzv/images.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/screen.h"
 #include "libzv/src/cmem.h"
 #include "libzv/src/zvs.h"
 #include "libzv/startup.h"
+#include "libzv/text/fonts.h"
+#include "libzv/video/images.h"
+#include "libzv/video/screen.h"
 
 // The start-up text screen. With tool_screen, the tool's 800 x 600 32-bit screen replaces it (the
 // blending tables exist from then on, as they do when the tool loads its image).

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "fresh_strings.h"
-#include "libzv/fonts.h"
-#include "libzv/images.h"
-#include "libzv/palettes.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/screen.h"
 #include "libzv/startup.h"
+#include "libzv/text/fonts.h"
+#include "libzv/video/images.h"
+#include "libzv/video/palettes.h"
+#include "libzv/video/screen.h"
 
 #include <gtest/gtest.h>
 

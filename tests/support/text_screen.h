@@ -5,8 +5,8 @@
 
 #include "runtime_screen.h"
 
-#include "libzv/glyph_tables.h"
-#include "libzv/print.h"
+#include "libzv/text/glyph_tables.h"
+#include "libzv/text/print.h"
 
 #include <algorithm>
 #include <string>

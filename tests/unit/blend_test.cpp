@@ -1,7 +1,7 @@
 // Alpha blending of single pixels and rectangles, and the blending tables, checked against the
 // formulas computed here step by step in the precisions they name.
-#include "libzv/blend.h"
-#include "libzv/images.h"
+#include "libzv/video/blend.h"
+#include "libzv/video/images.h"
 #include "tests/support/runtime_screen.h"
 
 #include <cmath>

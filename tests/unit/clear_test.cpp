@@ -1,8 +1,8 @@
 // Clearing the destination and other images: methods, colours, cursors and refusals.
-#include "libzv/colors.h"
-#include "libzv/function_keys.h"
-#include "libzv/images.h"
-#include "libzv/pixels.h"
+#include "libzv/keyboard/function_keys.h"
+#include "libzv/video/colors.h"
+#include "libzv/video/images.h"
+#include "libzv/video/pixels.h"
 #include "tests/support/runtime_screen.h"
 #include "tests/support/take_error.h"
 

@@ -1,7 +1,7 @@
 // Colour values built and taken apart for 32-bit and palette images, and the colour settings of an
 // image: default, background and clear colours, blending, alpha and palette entries.
-#include "libzv/colors.h"
-#include "libzv/images.h"
+#include "libzv/video/colors.h"
+#include "libzv/video/images.h"
 #include "tests/support/runtime_screen.h"
 #include "tests/support/take_error.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/text_screen.h"
 
-#include "libzv/fonts.h"
-#include "libzv/screen.h"
+#include "libzv/text/fonts.h"
+#include "libzv/video/screen.h"
 
 namespace {
 

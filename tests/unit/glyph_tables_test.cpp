@@ -1,5 +1,5 @@
-#include "libzv/codepage437.h"
-#include "libzv/glyph_tables.h"
+#include "libzv/text/codepage437.h"
+#include "libzv/text/glyph_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The image table: handles and their reuse, creation by mode, copying, freeing and the current images.
-#include "libzv/blend.h"
-#include "libzv/images.h"
 #include "libzv/src/error_handle.h"
+#include "libzv/video/blend.h"
+#include "libzv/video/images.h"
 #include "tests/support/runtime_screen.h"
 
 #include <gtest/gtest.h>

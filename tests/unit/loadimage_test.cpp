@@ -1,11 +1,11 @@
 // The image loader's front end: targets by mode, requirement keywords, the decoder chain on files and on
 // memory, the 32-bit and 8-bit results, and the log lines that explain a refusal.
-#include "libzv/images.h"
-#include "libzv/palettes.h"
-#include "libzv/pixels.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/logging/logging.h"
 #include "libzv/src/zvs.h"
+#include "libzv/video/images.h"
+#include "libzv/video/palettes.h"
+#include "libzv/video/pixels.h"
 #include "parts/video/image/image.h"
 #include "tests/support/decoder_fixtures.h"
 #include "tests/support/runtime_screen.h"

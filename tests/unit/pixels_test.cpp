@@ -1,7 +1,7 @@
 // Pixel reads (func_point, point), the pixel-set statements, rectangle fills in the program's
 // coordinates, and the viewport and world-window statements.
-#include "libzv/images.h"
-#include "libzv/pixels.h"
+#include "libzv/video/images.h"
+#include "libzv/video/pixels.h"
 #include "tests/support/runtime_screen.h"
 #include "tests/support/take_error.h"
 

@@ -1,8 +1,8 @@
 #include "tests/support/text_screen.h"
 
-#include "libzv/fonts.h"
-#include "libzv/print.h"
-#include "libzv/screen.h"
+#include "libzv/text/fonts.h"
+#include "libzv/text/print.h"
+#include "libzv/video/screen.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The screen: the start-up text screen, program images and legacy modes as the screen, page changes,
 // the width statement, page copies, the legacy palette and colour statements, and the palettes.
-#include "libzv/fonts.h"
-#include "libzv/images.h"
-#include "libzv/palettes.h"
-#include "libzv/screen.h"
 #include "libzv/src/cmem.h"
 #include "libzv/src/error_handle.h"
+#include "libzv/text/fonts.h"
+#include "libzv/video/images.h"
+#include "libzv/video/palettes.h"
+#include "libzv/video/screen.h"
 #include "tests/support/runtime_screen.h"
 
 #include <gtest/gtest.h>

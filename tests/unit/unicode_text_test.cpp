@@ -1,4 +1,4 @@
-#include "libzv/fonts.h"
+#include "libzv/text/fonts.h"
 
 #include <gtest/gtest.h>
 

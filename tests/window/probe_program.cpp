@@ -7,7 +7,7 @@
 //   track_position  waits until the cached window position reads (30, 40), then ends
 //   critical  raises error 502, which shows its box and ends the process
 //   first_frame  waits for the window's first buffer swap, reports the wall-clock time in ns, then ends
-#include "libzv/gl_presentation.h"
+#include "libzv/display/gl_presentation.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/error_handle.h"

@@ -2,8 +2,8 @@
 // hands the main thread to the window. Linked into each executable together with its program unit,
 // which supplies ZVMAIN and set_dynamic_info.
 #include "display_loop.h"
-#include "fonts.h"
-#include "images.h"
+#include "libzv/text/fonts.h"
+#include "libzv/video/images.h"
 #include "runtime_flags.h"
 #include "src/cmem.h"
 #include "src/command_line.h"

@@ -1,10 +1,10 @@
 // Start-up tables: handle lists, key traps, input devices, the start directory, the initial screen.
 #include "startup.h"
 
-#include "fonts.h"
-#include "palettes.h"
+#include "libzv/text/fonts.h"
+#include "libzv/video/palettes.h"
+#include "libzv/video/screen.h"
 #include "platform/platform.h"
-#include "screen.h"
 #include "src/list.h"
 
 #include <cstdlib>

@@ -2,10 +2,10 @@
 #include "glut-main-thread.h"
 
 #include "../display_loop.h"
-#include "../gl_presentation.h"
 #include "../program_end.h"
 #include "error_handle.h"
 #include "glut_message.h"
+#include "libzv/display/gl_presentation.h"
 #include "threads.h"
 
 // GLEW must come before any other GL header.

@@ -4,11 +4,11 @@
 #include "image.h"
 
 #include "image_internal.h"
-#include "libzv/images.h"
-#include "libzv/palettes.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/logging/logging.h"
 #include "libzv/src/zvs.h"
+#include "libzv/video/images.h"
+#include "libzv/video/palettes.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Reducing 32-bit pixels to 8-bit indices: the exact palette of an image of at most 256 colours, the
 // dithered 3-3-2 palette otherwise, and the mapping onto the default 256-colour palette.
 #include "image_internal.h"
-#include "libzv/palettes.h"
 #include "libzv/src/logging/logging.h"
+#include "libzv/video/palettes.h"
 
 #include <cstdlib>
 #include <unordered_map>

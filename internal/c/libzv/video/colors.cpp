@@ -1,8 +1,8 @@
 // Colour settings of an image and the colour values built and taken apart for it. Images come from the
 // image table (images.h); a palette image's colour is an index found by nearest-colour matching.
-#include "libzv/colors.h"
+#include "colors.h"
 
-#include "libzv/images.h"
+#include "images.h"
 #include "libzv/src/error_handle.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // Program thread.
 #pragma once
 
-#include "libzv/images.h"
+#include "images.h"
 #include "libzv/src/number_text.h"
 
 #include <cstddef>

@@ -1,11 +1,11 @@
 // Clearing the destination (or another image): the whole image, the graphics viewport or the text
 // window, with the background colour or a given one. Fills go through fast_boxfill and zv32_boxfill.
-#include "libzv/blend.h"
-#include "libzv/fonts.h"
-#include "libzv/function_keys.h"
-#include "libzv/images.h"
-#include "libzv/pixels.h"
+#include "blend.h"
+#include "images.h"
+#include "libzv/keyboard/function_keys.h"
 #include "libzv/src/error_handle.h"
+#include "libzv/text/fonts.h"
+#include "pixels.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // the program thread and the display side.
 #pragma once
 
-#include "libzv/codepage437.h"
+#include "codepage437.h"
 
 #include <cstdint>
 

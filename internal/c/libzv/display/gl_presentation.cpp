@@ -2,9 +2,9 @@
 // callback shows an empty (black) window, redrawn only when the window is new or reshaped.
 #include "gl_presentation.h"
 
-#include "platform/platform.h"
-#include "src/glut_message.h"
-#include "src/ticks.h"
+#include "libzv/platform/platform.h"
+#include "libzv/src/glut_message.h"
+#include "libzv/src/ticks.h"
 
 #include <GL/freeglut.h>
 

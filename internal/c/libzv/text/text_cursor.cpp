@@ -1,11 +1,11 @@
 // The text cursor and text window of the destination: its size in text cells, the cursor queries, the
 // text-window and cursor-positioning statements (with the one-time switch of the start-up text screen
 // to 50 rows), and the switch that turns control-character interpretation off.
-#include "libzv/fonts.h"
-#include "libzv/images.h"
-#include "libzv/print.h"
-#include "libzv/screen.h"
+#include "fonts.h"
 #include "libzv/src/error_handle.h"
+#include "libzv/video/images.h"
+#include "libzv/video/screen.h"
+#include "print.h"
 
 #include <cstring>
 

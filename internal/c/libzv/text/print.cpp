@@ -1,16 +1,16 @@
 // Printing strings at the destination's text cursor: control characters, wrapping at the right edge with
 // the held last column, the line advance that scrolls the text window, and fitting an item on a line.
 // Glyphs are drawn by printchr; scrolling moves the window's rows in one block.
-#include "libzv/print.h"
+#include "print.h"
 
+#include "fonts.h"
 #include "libzv/beep.h"
-#include "libzv/blend.h"
-#include "libzv/fonts.h"
-#include "libzv/images.h"
-#include "libzv/pixels.h"
-#include "libzv/screen.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/zvs.h"
+#include "libzv/video/blend.h"
+#include "libzv/video/images.h"
+#include "libzv/video/pixels.h"
+#include "libzv/video/screen.h"
 
 #include <algorithm>
 #include <cstring>

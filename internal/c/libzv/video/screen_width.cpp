@@ -1,11 +1,11 @@
 // The width statement: the printer's line width, the size of a 32-bit or 256-colour screen in text
 // cells, the size of the text screen, and the font of a legacy graphics screen.
-#include "display_loop.h"
-#include "fonts.h"
 #include "images.h"
+#include "libzv/display_loop.h"
+#include "libzv/src/error_handle.h"
+#include "libzv/text/fonts.h"
 #include "screen.h"
 #include "screen_pages.h"
-#include "src/error_handle.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,8 @@
 #include "screen_pages.h"
 
 #include "images.h"
+#include "libzv/src/error_handle.h"
 #include "screen.h"
-#include "src/error_handle.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The graphics viewport and the world window of the destination: the coordinate state that
 // map_coordinates (pixels.cpp) reads.
-#include "libzv/blend.h"
-#include "libzv/images.h"
-#include "libzv/pixels.h"
+#include "blend.h"
+#include "images.h"
 #include "libzv/src/error_handle.h"
+#include "pixels.h"
 
 #include <utility>
 

@@ -2,13 +2,13 @@
 // memory, graphics pages, or a program image as page 0), and the choice of the active and visual page.
 #include "screen.h"
 
-#include "display_loop.h"
-#include "fonts.h"
-#include "function_keys.h"
 #include "images.h"
+#include "libzv/display_loop.h"
+#include "libzv/keyboard/function_keys.h"
+#include "libzv/src/cmem.h"
+#include "libzv/src/error_handle.h"
+#include "libzv/text/fonts.h"
 #include "screen_pages.h"
-#include "src/cmem.h"
-#include "src/error_handle.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Character-set conversions between code page 437 bytes, UTF-16 and UTF-32 units, the reverse lookup
 // from a code point to code page 437, and the UTF-16 buffer that text of a font is converted into.
-#include "libzv/fonts.h"
+#include "fonts.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The font library's entry points. This runtime carries no font library: loading fails and nothing is
 // rendered or measured, so only the built-in bitmap fonts are ever in use.
-#include "libzv/font_library.h"
+#include "font_library.h"
 
 uint8_t *FontLoadFileToMemory(const char *, int32_t *) {
     return nullptr;

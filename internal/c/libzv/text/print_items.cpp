@@ -1,11 +1,11 @@
 // The print statement's other items: the advance to the next print zone, the column item and the space
 // item (both strings of spaces, after a line break when needed), and the printed width of a string.
-#include "libzv/font_library.h"
-#include "libzv/fonts.h"
-#include "libzv/images.h"
-#include "libzv/print.h"
+#include "font_library.h"
+#include "fonts.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/zvs.h"
+#include "libzv/video/images.h"
+#include "print.h"
 
 #include <algorithm>
 #include <cstring>

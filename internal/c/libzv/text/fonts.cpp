@@ -1,12 +1,12 @@
 // The font tables (width, height and flags by handle) with the six built-in handles, font selection for
 // an image, and the font and print-mode statements and queries. Only the built-in fonts exist: the font
 // library loads none.
-#include "libzv/fonts.h"
+#include "fonts.h"
 
 #include "libzv/display_loop.h"
-#include "libzv/images.h"
-#include "libzv/screen.h"
 #include "libzv/src/error_handle.h"
+#include "libzv/video/images.h"
+#include "libzv/video/screen.h"
 
 #include <cstdlib>
 

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstdint>
 
-extern int32_t sub_screen_keep_page0;            // page 0 is a program image that survives a mode change
-extern int32_t sub_screen_width_in_characters;   // pending text-screen columns, -1 none
-extern int32_t sub_screen_height_in_characters;  // pending text-screen rows, -1 none
-extern int32_t sub_screen_font;                  // pending text-screen font, -1 none
-extern int32_t width8050switch;                  // the cursor statement may switch 80 x 25 to 80 x 50 once
-extern int32_t width_lprint;                     // printer line width
+extern int32_t sub_screen_keep_page0;           // page 0 is a program image that survives a mode change
+extern int32_t sub_screen_width_in_characters;  // pending text-screen columns, -1 none
+extern int32_t sub_screen_height_in_characters; // pending text-screen rows, -1 none
+extern int32_t sub_screen_font;                 // pending text-screen font, -1 none
+extern int32_t width8050switch;                 // the cursor statement may switch 80 x 25 to 80 x 50 once
+extern int32_t width_lprint;                    // printer line width
 // Cleared by every effective screen change. The program thread writes; the display side reads.
 extern std::atomic<int32_t> screen_last_valid;
 

@@ -1,5 +1,5 @@
 // Unpacks the built-in glyph tables into one byte a pixel for the text output.
-#include "libzv/glyph_tables.h"
+#include "glyph_tables.h"
 
 void expand_glyphs(const uint8_t *rows, int rows_per_glyph, uint8_t *out) {
     const int total = 256 * rows_per_glyph;

@@ -1,9 +1,9 @@
 // Reading pixels of the source image, the pixel-set statements and rectangle fills in the program's
 // coordinates. Writes go through pset and fast_boxfill (blend.cpp); coordinates through map_coordinates.
-#include "libzv/pixels.h"
+#include "pixels.h"
 
-#include "libzv/blend.h"
-#include "libzv/images.h"
+#include "blend.h"
+#include "images.h"
 #include "libzv/src/error_handle.h"
 
 #include <utility>

@@ -1,11 +1,11 @@
 // The built-in glyph sets expanded to one byte a pixel, and the drawing of one character at the
 // destination's text cursor: a character cell on text images, glyph pixels through pset on graphics
 // images. Also the advance width of a character.
-#include "libzv/blend.h"
-#include "libzv/font_library.h"
-#include "libzv/fonts.h"
-#include "libzv/glyph_tables.h"
-#include "libzv/images.h"
+#include "font_library.h"
+#include "fonts.h"
+#include "glyph_tables.h"
+#include "libzv/video/blend.h"
+#include "libzv/video/images.h"
 
 #include <algorithm>
 

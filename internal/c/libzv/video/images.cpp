@@ -3,11 +3,11 @@
 #include "images.h"
 
 #include "blend.h"
-#include "fonts.h"
+#include "libzv/src/error_handle.h"
+#include "libzv/src/logging/logging.h"
+#include "libzv/src/mem_lock.h"
+#include "libzv/text/fonts.h"
 #include "palettes.h"
-#include "src/error_handle.h"
-#include "src/logging/logging.h"
-#include "src/mem_lock.h"
 
 #include <cstdlib>
 #include <cstring>
