@@ -61,3 +61,14 @@ void platform_scroll_lock_flip();
 // Without a display the title and message go to standard error and the answer is the default button.
 int platform_message_box(const char *title, const char *message, const char *buttons, const char *icon,
                          int default_button);
+
+// ---- the window ----
+// All of these run on the window thread.
+
+// Adopts the window the window layer has just made (its native id), so the calls below can act on it.
+void platform_window_adopt(uint64_t native_window);
+// The window follows a frame of this size: unless the program lets the user resize it, its frame is
+// made fixed at this size (a window manager then offers no resizing).
+void platform_window_fix_size(int width, int height);
+// Handles the layer's own window events (file drops); called at the top of every idle callback.
+void platform_window_poll();
