@@ -1,0 +1,116 @@
+// A program unit for the display window tests. Its routine builds the screen that ZV_PROBE names,
+// reports "ready=1" and idles until the window is closed:
+//   text       prints the items of display_scenes.h on the start-up text screen, cursor hidden
+//   pattern32  makes an 800 x 600 32-bit image the screen and fills it with pattern32
+//   mode13     switches to mode 13 and fills it with pattern13
+//   stress     switches between mode 13, an 800 x 600 32-bit image and the text screen 300 times,
+//              each filled with one colour, then ends on the 32-bit image ("done=1")
+#include "libzv/program_end.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/src/zvs.h"
+#include "libzv/startup.h"
+#include "libzv/text/print.h"
+#include "libzv/video/images.h"
+#include "libzv/video/pixels.h"
+#include "libzv/video/screen.h"
+#include "tests/window/display_scenes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string scenario() {
+    const char *s = getenv("ZV_PROBE");
+    return s ? s : "";
+}
+
+void report(const char *key, long long value) {
+    printf("%s=%lld\n", key, value);
+    fflush(stdout);
+}
+
+void show_text() {
+    zvg_sub_locate(0, 0, 0, 0, 0, 4); // cursor hidden
+    for (const text_item &t : kTextItems) {
+        zvg_sub_color(uint32_t(t.foreground), uint32_t(t.background), 0, 3);
+        zvg_sub_locate(t.row, t.column, 0, 0, 0, 3);
+        zvs *s = zvs_new_txt(t.text);
+        zvs_print(s, 0);
+        zvs_free(s);
+    }
+}
+
+img_struct *screen_image() {
+    return &img[display_page_index.load()];
+}
+
+int32_t make_32bit_screen() {
+    int32_t h = func__newimage(800, 600, 32, 1);
+    zvg_screen(h, 0, 0, 0, 0, 1);
+    return h;
+}
+
+void fill32(uint32_t (*colour)(int, int)) {
+    img_struct *im = screen_image();
+    auto *px = reinterpret_cast<uint32_t *>(im->pixels);
+    for (int y = 0; y < im->height; y++)
+        for (int x = 0; x < im->width; x++) px[size_t(y) * im->width + x] = colour(x, y);
+}
+
+void show_mode13() {
+    zvg_screen(13, 0, 0, 0, 0, 1);
+    img_struct *im = screen_image();
+    for (int y = 0; y < im->height; y++)
+        for (int x = 0; x < im->width; x++) im->pixels[size_t(y) * im->width + x] = pattern13(x, y);
+}
+
+void stress() {
+    int32_t image = func__newimage(800, 600, 32, 1);
+    for (int i = 0; i < 300; i++) {
+        switch (i % 3) {
+        case 0: {
+            zvg_screen(13, 0, 0, 0, 0, 1);
+            img_struct *im = screen_image();
+            memset(im->pixels, 4, size_t(im->width) * im->height);
+            break;
+        }
+        case 1: {
+            zvg_screen(image, 0, 0, 0, 0, 1);
+            fill32([](int, int) { return kStressBlue; });
+            break;
+        }
+        default:
+            zvg_screen(0, 0, 0, 0, 0, 1);
+            zvg_sub_color(7, 2, 0, 3);
+            zvg_sub_locate(0, 0, 0, 0, 0, 4);
+            sub_cls(0, 0, 0);
+            break;
+        }
+    }
+    zvg_screen(image, 0, 0, 0, 0, 1);
+    report("done", 1);
+}
+
+} // namespace
+
+void set_dynamic_info() {}
+
+void ZVMAIN(void *) {
+    std::string s = scenario();
+    if (s == "text") {
+        show_text();
+    } else if (s == "pattern32") {
+        make_32bit_screen();
+        fill32(pattern32);
+    } else if (s == "mode13") {
+        show_mode13();
+    } else if (s == "stress") {
+        stress();
+    }
+    report("ready", 1);
+    wait_until_set(stop_program);
+    end_program_now();
+}

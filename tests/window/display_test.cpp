@@ -1,0 +1,203 @@
+// The picture in a real window: the display probe builds a screen, and the window is read back pixel by
+// pixel and compared with the picture composed here from the glyph tables and palettes.
+// gtest before Xlib: Xlib's None and Bool macros break gtest's templates.
+#include <gtest/gtest.h>
+
+#include "libzv/text/glyph_tables.h"
+#include "libzv/video/palettes.h"
+#include "tests/window/display_scenes.h"
+#include "x11_helpers.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+int ignore_x_errors(Display *, XErrorEvent *) {
+    return 0;
+}
+
+// A picture as 0xRRGGBB values, rows top to bottom.
+struct picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return rgb[size_t(y) * width + x]; }
+};
+
+picture capture(Display *dpy, Window w, int width, int height) {
+    picture p;
+    XImage *im = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!im) return p;
+    p.width = width;
+    p.height = height;
+    p.rgb.resize(size_t(width) * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            p.rgb[size_t(y) * width + x] = uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF;
+    XDestroyImage(im);
+    return p;
+}
+
+// Where two pictures first differ and how many pixels do, for the failure message.
+std::string difference(const picture &got, const picture &want) {
+    if (got.width != want.width || got.height != want.height) return "no picture could be read";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < want.rgb.size(); i++)
+        if (got.rgb[i] != want.rgb[i] && count++ == 0) first = i;
+    if (!count) return "";
+    char text[160];
+    snprintf(text, sizeof text, "%zu pixels differ, first at (%d, %d): %06X instead of %06X", count,
+             int(first % want.width), int(first / want.width), got.rgb[first], want.rgb[first]);
+    return text;
+}
+
+// Polls the window until it shows want exactly; returns the last difference ("" when it matched).
+std::string wait_for_picture(Display *dpy, Window w, const picture &want, int timeout_ms) {
+    std::string last = "window never had the expected size";
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        last = difference(capture(dpy, w, want.width, want.height), want);
+        if (last.empty()) return last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return last;
+}
+
+// The sixteen text colours, written out here rather than taken from the runtime's palettes.
+constexpr uint32_t kTextColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+picture expected_text_screen() {
+    // Cells of the 80 x 25 screen: character and colours; spaces on black elsewhere.
+    struct cell {
+        uint8_t c = ' ';
+        int fg = 7, bg = 0;
+    };
+    std::vector<cell> cells(80 * 25);
+    for (const text_item &t : kTextItems) {
+        int col = t.column - 1;
+        for (const char *s = t.text; *s; s++, col++)
+            cells[size_t(t.row - 1) * 80 + col] = {uint8_t(*s), t.foreground, t.background};
+    }
+    picture p{640, 400, std::vector<uint32_t>(640 * 400)};
+    for (int row = 0; row < 25; row++)
+        for (int col = 0; col < 80; col++) {
+            const cell &c = cells[size_t(row) * 80 + col];
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 8; x++) {
+                    bool ink = glyph_bits_8x16[c.c][y] & (0x80 >> x);
+                    p.rgb[size_t(row * 16 + y) * 640 + col * 8 + x] = kTextColours[ink ? c.fg : c.bg];
+                }
+        }
+    return p;
+}
+
+picture expected_from(int width, int height, uint32_t (*colour)(int, int)) {
+    picture p{width, height, std::vector<uint32_t>(size_t(width) * height)};
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) p.rgb[size_t(y) * width + x] = colour(x, y) & 0xFFFFFF;
+    return p;
+}
+
+struct DisplayWindowTest : ::testing::Test {
+    Display *dpy = nullptr;
+    child_process child;
+    Window window = 0;
+
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display: run through tools/test, which starts Xvfb";
+        dpy = XOpenDisplay(nullptr);
+        ASSERT_NE(dpy, nullptr) << "cannot open display " << getenv("DISPLAY");
+        XSetErrorHandler(ignore_x_errors);
+    }
+    void TearDown() override {
+        if (window) send_delete_window(dpy, window);
+        if (child.pid > 0) {
+            EXPECT_EQ(wait_for_exit(child, kTimeoutMs), 0);
+        }
+        if (dpy) XCloseDisplay(dpy);
+    }
+    // Starts the probe on a scenario, waits for its window and its "ready" line, and brings the window
+    // fully on screen (without a window manager it sits at (-1, -1)).
+    void start(const char *scenario, int width, int height) {
+        const char *asan = getenv("ASAN_OPTIONS");
+        child = spawn_program(DISPLAY_PROBE,
+                              {std::string("ZV_PROBE=") + scenario,
+                               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+        window = find_window_by_name(dpy, "Untitled", kTimeoutMs);
+        ASSERT_NE(window, 0u);
+        XMoveWindow(dpy, window, 0, 0);
+        XSync(dpy, False);
+        ASSERT_TRUE(wait_for_size(dpy, window, width, height, kTimeoutMs));
+    }
+};
+
+TEST_F(DisplayWindowTest, StartUpTextScreenShowsEveryCellAt640x400) {
+    start("text", 640, 400);
+    EXPECT_EQ(wait_for_picture(dpy, window, expected_text_screen(), kTimeoutMs), "");
+}
+
+TEST_F(DisplayWindowTest, ThirtyTwoBitScreenGrowsTheWindowAndShowsEveryPixel) {
+    start("pattern32", 800, 600);
+    EXPECT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
+}
+
+TEST_F(DisplayWindowTest, WindowResizedFromOutsideSpringsBackToTheFrame) {
+    start("pattern32", 800, 600);
+    ASSERT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
+    XResizeWindow(dpy, window, 900, 700);
+    XSync(dpy, False);
+    EXPECT_TRUE(wait_for_size(dpy, window, 800, 600, kTimeoutMs));
+    EXPECT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
+}
+
+TEST_F(DisplayWindowTest, Mode13ScreenShowsThroughItsPalette) {
+    start("mode13", 320, 200);
+    picture want = expected_from(320, 200, [](int x, int y) { return palette_256[pattern13(x, y)]; });
+    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+}
+
+// Hundreds of screen changes while frames are built: every picture read meanwhile shows one whole
+// screen's colour (or the black outside a smaller frame), never a page caught half replaced.
+TEST_F(DisplayWindowTest, ScreenChangesWhileFramesAreBuiltNeverShowATornFrame) {
+    start("stress", 640, 400);
+    const std::set<uint32_t> allowed = {0x000000, palette_256[4] & 0xFFFFFF, kStressBlue & 0xFFFFFF,
+                                        kTextColours[2]};
+    int reads = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    std::string out;
+    while (std::chrono::steady_clock::now() < until) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, window, &a)) {
+            picture p = capture(dpy, window, std::min(a.width, 800), std::min(a.height, 600));
+            for (uint32_t c : p.rgb)
+                ASSERT_TRUE(allowed.count(c)) << "colour " << std::hex << c << " after " << reads;
+            reads++;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (out.find("done=1") != std::string::npos) break;
+        pollfd pfd{child.out_fd, POLLIN, 0};
+        char buf[256];
+        ssize_t n = poll(&pfd, 1, 0) == 1 ? read(child.out_fd, buf, sizeof buf) : 0;
+        if (n > 0) out.append(buf, size_t(n));
+    }
+    EXPECT_NE(out.find("done=1"), std::string::npos);
+    EXPECT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, [](int, int) { return kStressBlue; }),
+                               kTimeoutMs),
+              "");
+}
+
+} // namespace
