@@ -5,8 +5,12 @@
 //   mode13     switches to mode 13 and fills it with pattern13
 //   stress     switches between mode 13, an 800 x 600 32-bit image and the text screen 300 times,
 //              each filled with one colour, then ends on the 32-bit image ("done=1")
+//   first_screen  makes the 800 x 600 screen as the tool does, waits until the window has that size and
+//              has swapped a frame since, reports the wall-clock time in ns ("first_screen_ns") and ends
+#include "libzv/display/gl_presentation.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
+#include "libzv/src/glut_message.h"
 #include "libzv/src/zvs.h"
 #include "libzv/startup.h"
 #include "libzv/text/print.h"
@@ -15,10 +19,13 @@
 #include "libzv/video/screen.h"
 #include "tests/window/display_scenes.h"
 
+#include <GL/freeglut.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -94,6 +101,19 @@ void stress() {
     report("done", 1);
 }
 
+// The first swap after the window took the frame's size shows the whole 800 x 600 frame.
+void first_screen() {
+    make_32bit_screen();
+    fill32(pattern32);
+    while (libzv_glut_get(GLUT_WINDOW_WIDTH) != 800 || libzv_glut_get(GLUT_WINDOW_HEIGHT) != 600)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    int64_t swaps = frames_presented.load();
+    while (frames_presented.load() == swaps) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    report("first_screen_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    end_program_now();
+}
+
 } // namespace
 
 void set_dynamic_info() {}
@@ -107,6 +127,8 @@ void ZVMAIN(void *) {
         fill32(pattern32);
     } else if (s == "mode13") {
         show_mode13();
+    } else if (s == "first_screen") {
+        first_screen();
     } else if (s == "stress") {
         stress();
     }
