@@ -1,7 +1,8 @@
-// The display loop's cycle, the display step's side of the screen-change hand-shake, and the emulated
-// BIOS tick count.
+// The display loop's cycle, the program side of the screen-change hand-shake, and the emulated BIOS
+// tick count. The display pass itself is the frame builder's (display/display_frames.cpp).
 #include "display_loop.h"
 
+#include "display/display_frames.h"
 #include "platform/platform.h"
 #include "program_end.h"
 #include "runtime_flags.h"
@@ -47,16 +48,6 @@ bool display_lock_acquire() {
 
 void display_lock_release(bool taken) {
     if (taken) lock_display.store(0);
-}
-
-void display() {
-    int32_t requested = 1;
-    if (lock_display.compare_exchange_strong(requested, 2)) {
-        lock_display.notify_all();
-        platform_sleep_ms(0);
-    }
-    if (lock_display.load() != 0) return;
-    // Building the frame from the visible page comes with the frame builder.
 }
 
 void MAIN_LOOP(void *) {

@@ -2,13 +2,12 @@
 // keeps the emulated BIOS tick count and retrace flags current, and runs the runtime's shutdown.
 #pragma once
 
+#include "display/display_frames.h" // display(), the step the loop runs
+
 #include <cstdint>
 
 // The display-loop thread's body; leaves only to shut the runtime down, which ends the process.
 void MAIN_LOOP(void *);
-// One display step of the display loop: acknowledges a pending screen change and builds no frame while
-// one is in progress.
-void display();
 
 // Program thread, around a screen change that must not overlap the building of a frame: asks the
 // display loop to hold off and waits until it agrees. Returns whether the lock was taken: nothing is
