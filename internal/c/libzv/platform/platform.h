@@ -72,3 +72,37 @@ void platform_window_adopt(uint64_t native_window);
 void platform_window_fix_size(int width, int height);
 // Handles the layer's own window events (file drops); called at the top of every idle callback.
 void platform_window_poll();
+// Window thread, before adopting: whether the program lets the user resize the window. A resizable
+// window gets no fixed size.
+void platform_window_set_resizable(bool resizable);
+// Lifts the fixed size until the next platform_window_fix_size: a window manager may refuse full screen
+// to a window whose frame is fixed.
+void platform_window_free_size();
+
+// The calls below may come from any thread: they share one connection of the layer's own, serialised,
+// and never freeglut's. Before a window is adopted they answer false (the desktop size still answers).
+
+// True when the window has the keyboard focus.
+bool platform_window_has_focus();
+// True when the window is minimised.
+bool platform_window_minimised();
+// The size of the desktop (the default screen) in pixels; 0 x 0 without a display.
+void platform_desktop_size(int *width, int *height);
+// Raises the window and gives it the keyboard focus (through the window manager when there is one).
+void platform_window_focus(uint64_t native_window);
+// Advertises the window to drag sources as a target for dropped files, or stops doing so.
+void platform_window_accept_drops(bool accept);
+
+// Files dropped on the window: the names in the order the drag source gave them, each a local path kept
+// whole (no length limit). The layer makes one per accepted drop; whoever receives it owns it until
+// platform_drop_finish.
+struct platform_drop;
+platform_drop *platform_drop_new();
+void platform_drop_add(platform_drop *drop, const std::string &name);
+uint32_t platform_drop_count(const platform_drop *drop);
+// The name at index (from 0), or null outside the drop. Lives as long as the drop.
+const std::string *platform_drop_name(const platform_drop *drop, uint32_t index);
+void platform_drop_finish(platform_drop *drop);
+// Window thread: the function each accepted drop goes to, from platform_window_poll. Until one is set,
+// drops are refused.
+void platform_window_set_drop_handler(void (*handler)(platform_drop *drop));

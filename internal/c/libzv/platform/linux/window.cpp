@@ -1,6 +1,210 @@
-// The window's platform side on X11.
+// The window's platform side on X11: fixed-size hints, focus, minimised state and desktop size, read
+// and set on a connection of the layer's own, which also carries file drops (xdnd.cpp).
 #include "../platform.h"
+#include "window_x11.h"
 
-void platform_window_adopt(uint64_t) {}
-void platform_window_fix_size(int, int) {}
-void platform_window_poll() {}
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <atomic>
+
+std::mutex window_x11_lock;
+Window window_x11_window = 0;
+
+namespace {
+
+Display *connection = nullptr;
+bool connection_tried = false;
+bool resizable = false; // window thread, before adoption
+std::atomic<unsigned long> errors_seen{0};
+XErrorHandler previous_error_handler = nullptr;
+
+// Xlib has one error handler per process. Errors on our connection are counted and dropped (a drag
+// source may name a window that has gone); others go to the handler that was there before.
+int record_error(Display *dpy, XErrorEvent *event) {
+    if (dpy == connection) {
+        errors_seen.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    return previous_error_handler ? previous_error_handler(dpy, event) : 0;
+}
+
+void set_size_hints(Display *dpy, Window w, int width, int height, bool fixed) {
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy, w, hints, &supplied)) hints->flags = 0;
+    if (fixed) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+    } else {
+        hints->flags &= ~(PMinSize | PMaxSize);
+    }
+    XSetWMNormalHints(dpy, w, hints);
+    XFree(hints);
+    XFlush(dpy);
+}
+
+// A 32-bit property of one item, or false when the window has none of that type.
+bool read_long_property(Display *dpy, Window w, Atom property, Atom type, long *value) {
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, w, property, 0, 1, False, type, &actual_type, &format, &count, &after,
+                           &data) == Success &&
+        actual_type == type && format == 32 && count >= 1 && data) {
+        *value = reinterpret_cast<long *>(data)[0];
+        found = true;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+bool pointer_inside(Display *dpy, Window w) {
+    Window root, child;
+    int root_x, root_y, x, y;
+    unsigned mask;
+    if (!XQueryPointer(dpy, w, &root, &child, &root_x, &root_y, &x, &y, &mask)) return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, w, &attributes) || attributes.map_state != IsViewable) return false;
+    if (x < 0 || y < 0 || x >= attributes.width || y >= attributes.height) return false;
+    // Another window may lie over ours at that point: the top-level under the pointer must be ours.
+    Window top = w, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    for (;;) {
+        Window query_root;
+        if (!XQueryTree(dpy, top, &query_root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == query_root || parent == 0) break;
+        top = parent;
+    }
+    Window under = 0;
+    if (!XQueryPointer(dpy, root, &root, &under, &root_x, &root_y, &x, &y, &mask)) return false;
+    return under == top;
+}
+
+} // namespace
+
+Display *window_x11_display() {
+    if (!connection_tried) {
+        connection_tried = true;
+        connection = XOpenDisplay(nullptr);
+        if (connection) previous_error_handler = XSetErrorHandler(record_error);
+    }
+    return connection;
+}
+
+void platform_window_set_resizable(bool value) {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    resizable = value;
+}
+
+void platform_window_adopt(uint64_t native_window) {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    if (!dpy) return;
+    window_x11_window = Window(native_window);
+    // The frame is fixed from the start; the presentation renews it with each new frame size.
+    XWindowAttributes attributes;
+    if (!resizable && XGetWindowAttributes(dpy, window_x11_window, &attributes))
+        set_size_hints(dpy, window_x11_window, attributes.width, attributes.height, true);
+    xdnd_adopt(dpy, window_x11_window);
+    XFlush(dpy);
+}
+
+void platform_window_fix_size(int width, int height) {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    if (!dpy || !window_x11_window || width <= 0 || height <= 0) return;
+    set_size_hints(dpy, window_x11_window, width, height, !resizable);
+}
+
+void platform_window_free_size() {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    if (!dpy || !window_x11_window) return;
+    set_size_hints(dpy, window_x11_window, 0, 0, false);
+}
+
+void platform_window_poll() {
+    platform_drop *drop = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(window_x11_lock);
+        if (!connection || !window_x11_window) return;
+        while (!drop && XPending(connection)) {
+            XEvent event;
+            XNextEvent(connection, &event);
+            drop = xdnd_handle_event(connection, event);
+        }
+        xdnd_check_timeout(connection);
+    }
+    if (drop) xdnd_deliver(drop);
+}
+
+bool platform_window_has_focus() {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    if (!dpy || !window_x11_window) return false;
+    // A window manager that names the active window is the authority on focus.
+    long active = 0;
+    Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    if (read_long_property(dpy, DefaultRootWindow(dpy), net_active, XA_WINDOW, &active) && active != 0)
+        return Window(active) == window_x11_window;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus == window_x11_window) return true;
+    // Focus that follows the pointer: keys go to the window under it.
+    return focus == PointerRoot && pointer_inside(dpy, window_x11_window);
+}
+
+bool platform_window_minimised() {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    if (!dpy || !window_x11_window) return false;
+    Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
+    long state = 0;
+    return read_long_property(dpy, window_x11_window, wm_state, wm_state, &state) && state == IconicState;
+}
+
+void platform_desktop_size(int *width, int *height) {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    *width = dpy ? DisplayWidth(dpy, DefaultScreen(dpy)) : 0;
+    *height = dpy ? DisplayHeight(dpy, DefaultScreen(dpy)) : 0;
+}
+
+void platform_window_focus(uint64_t native_window) {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    if (!dpy || !native_window) return;
+    Window w = Window(native_window), root = DefaultRootWindow(dpy);
+    // With a window manager, ask it (it may refuse); without one, raise and focus directly.
+    Atom net_supported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+    Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    long ignored = 0;
+    if (read_long_property(dpy, root, net_supported, XA_ATOM, &ignored)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = net_active;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // a request on the user's behalf
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        XRaiseWindow(dpy, w);
+        XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    }
+    XFlush(dpy);
+}
+
+void platform_window_accept_drops(bool accept) {
+    std::lock_guard<std::mutex> guard(window_x11_lock);
+    Display *dpy = window_x11_display();
+    if (!dpy || !window_x11_window) return;
+    xdnd_set_accepting(dpy, accept);
+    XFlush(dpy);
+}

@@ -1,0 +1,29 @@
+// What window.cpp and xdnd.cpp share: the layer's own X connection to the window and the window it
+// adopted. freeglut's connection stays freeglut's; this one is drained on the window thread and asked by
+// any thread, one at a time.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <mutex>
+
+// Guards the connection and everything below. The window thread holds it while it drains events; a
+// query from any thread holds it for its round trips.
+extern std::mutex window_x11_lock;
+// The adopted window; 0 before adoption.
+extern Window window_x11_window;
+// The connection, opened on first use; null without a display. The caller holds the lock. Errors the
+// server reports for its requests are counted, never fatal: other clients can hand us windows that vanish.
+Display *window_x11_display();
+
+// The drop protocol (xdnd.cpp). All with the lock held.
+// Prepares drops for the adopted window (its proxy window and atoms); drops stay refused until accepted.
+void xdnd_adopt(Display *dpy, Window window);
+// Advertises the window to drag sources, or withdraws it.
+void xdnd_set_accepting(Display *dpy, bool accept);
+// One event of the connection. Returns an accepted drop for the handler (called without the lock), or null.
+struct platform_drop;
+platform_drop *xdnd_handle_event(Display *dpy, XEvent &event);
+// Gives up on a drop whose data never came.
+void xdnd_check_timeout(Display *dpy);
+// Hands an accepted drop to the runtime's handler. Without the lock: the handler may take its own.
+void xdnd_deliver(platform_drop *drop);
