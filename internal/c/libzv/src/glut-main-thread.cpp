@@ -6,12 +6,15 @@
 #include "error_handle.h"
 #include "glut_message.h"
 #include "libzv/display/gl_presentation.h"
+#include "libzv/display/window_state.h"
+#include "libzv/platform/platform.h"
 #include "threads.h"
 
 // GLEW must come before any other GL header.
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -62,8 +65,14 @@ void create_window(int argc, char **argv) {
                 program_name);
         libzv_end_process(1);
     }
-    // The program sets no title of its own.
-    glutCreateWindow("Untitled");
+    // A title the program set before the window existed (the program thread waits meanwhile).
+    glutCreateWindow(window_title ? window_title : "Untitled");
+    // freeglut keeps its X window to itself; its GL drawable is that window.
+    uint64_t native_window = glXGetCurrentDrawable();
+    Zorvik_Window_Handle(native_window);
+    platform_window_set_resizable(Zorvik_Resizable() != 0);
+    platform_window_set_drop_handler(window_files_dropped);
+    platform_window_adopt(native_window);
 
     GLenum glew = glewInit();
     if (glew != GLEW_OK) gui_alert("%s", reinterpret_cast<const char *>(glewGetErrorString(glew)));
