@@ -1,33 +1,305 @@
-// Idle pacing, reshape bookkeeping and the draw callback. Until display frames are built the draw
-// callback shows an empty (black) window, redrawn only when the window is new or reshaped.
+// Idle pacing, reshape bookkeeping and the draw callback: the newest display frame is uploaded once as
+// a texture and drawn in pixel coordinates with the hardware layers, and the window follows the frame's
+// size. A redraw with nothing new returns before any GL call.
 #include "gl_presentation.h"
 
+#include "display_frames.h"
+#include "display_order.h"
+#include "environment_2d.h"
+#include "hardware_commands.h"
+#include "hardware_images.h"
 #include "libzv/platform/platform.h"
+#include "libzv/src/error_handle.h"
 #include "libzv/src/glut_message.h"
+#include "libzv/src/logging/logging.h"
 #include "libzv/src/ticks.h"
+#include "render_state.h"
+
+// GLEW must come before any other GL header.
+#include <GL/glew.h>
 
 #include <GL/freeglut.h>
+#include <cstdlib>
 
 int32_t current_window_width = 640, current_window_height = 400;
 int32_t display_x_prev = 640, display_y_prev = 400;
 int32_t resize_pending = 1;
 int32_t os_resize_event = 0;
-double max_fps = 60;
+std::atomic<int32_t> resize_snapback{1};
+std::atomic<int32_t> resize_auto{0};
+std::atomic<int32_t> full_screen{0};
+std::atomic<int32_t> full_screen_set{-1};
+std::atomic<int32_t> fullscreen_smooth{0};
+std::atomic<int32_t> resize_event{0}, resize_event_x{0}, resize_event_y{0};
+std::atomic<int32_t> resize_snapback_x{640}, resize_snapback_y{400};
+float resize_auto_ideal_aspect = 1.6f, resize_auto_accept_aspect = 1.6f;
+std::atomic<double> max_fps{60};
+std::atomic<int32_t> auto_fps{0};
 std::atomic<int64_t> frames_presented{0};
+int32_t software_screen_hardware_frame = 0;
+int64_t last_rendered_hardware_display_frame_order = 0;
 
 namespace {
 
 int64_t idle_last_tick = 0;
 double idle_budget = 0;
 bool display_request_busy = false;
+bool window_size_fixed = false; // the window has been fixed to a frame size once
+int32_t letterbox_img = 0;      // 1 x 1 opaque black, made at the first bar
+
+// The first of two ways to get out of the draw: nothing new to show.
+bool nothing_new(bool new_frame, int64_t snapshot, int32_t fs_set) {
+    return last_rendered_hardware_display_frame_order == snapshot && !new_frame && fs_set == -1 &&
+           !os_resize_event;
+}
+
+void draw_software_screen(int32_t position, const display_frame_record &n, bool new_frame) {
+    if (n.width <= 0 || n.height <= 0 || !n.pixels) return;
+    if (new_frame && software_screen_hardware_frame) {
+        free_hardware_img(software_screen_hardware_frame);
+        software_screen_hardware_frame = 0;
+    }
+    if (new_frame || !software_screen_hardware_frame) {
+        // A new frame always gets a new texture; an unchanged frame reuses its texture.
+        software_screen_hardware_frame = new_hardware_img(n.width, n.height, n.pixels, 0);
+    }
+    if (!software_screen_hardware_frame) return; // no memory: logged, the frame is skipped
+    const hardware_img_struct *im = hardware_img_record(software_screen_hardware_frame);
+    if (!im) {
+        gui_alert("Invalid software_screen_hardware_frame!");
+        return;
+    }
+    // Nothing lies under the bottom layer: it need not blend.
+    const int32_t blend = position == 1 ? 0 : 1;
+    hardware_img_put(0, 0, environment_2d__screen_width - 1, environment_2d__screen_height - 1,
+                     software_screen_hardware_frame, 0, 0, 0, im->w - 1, im->h - 1, blend,
+                     environment_2d__screen_smooth);
+    hardware_buffer_flush();
+}
+
+void draw_letterbox() {
+    if (!environment_2d__letterbox) return;
+    if (!letterbox_img) {
+        uint32_t black = 0xFF000000u;
+        letterbox_img = new_hardware_img(1, 1, &black, 0);
+        if (!letterbox_img) return;
+    }
+    const int32_t ww = environment__window_width, wh = environment__window_height;
+    auto bar = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        if (x2 < x1 || y2 < y1) return;
+        hardware_img_put_window(x1, y1, x2, y2, letterbox_img, 0, 0, 0, 0, 0, 0);
+    };
+    if (environment_2d__letterbox == 1) {
+        bar(0, 0, environment_2d__screen_x1 - 1, wh - 1);
+        bar(environment_2d__screen_x2 + 1, 0, ww - 1, wh - 1);
+    } else {
+        bar(0, 0, ww - 1, environment_2d__screen_y1 - 1);
+        bar(0, environment_2d__screen_y2 + 1, ww - 1, wh - 1);
+    }
+    hardware_buffer_flush();
+}
+
+void draw_layers(const display_frame_record &n, bool new_frame, int64_t snapshot) {
+    const int32_t screen = displayorder_screen.load(std::memory_order_relaxed);
+    const int32_t hardware = displayorder_hardware.load(std::memory_order_relaxed);
+    const int32_t hardware1 = displayorder_hardware1.load(std::memory_order_relaxed);
+    for (int32_t position = 0; position <= 5; position++) {
+        if (position == 0) {
+            set_render_dest(0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            continue;
+        }
+        if (position == 5) {
+            draw_letterbox();
+            continue;
+        }
+        if (position == screen) draw_software_screen(position, n, new_frame);
+        if (position == hardware) hardware_commands_replay(snapshot, 0);
+        if (position == hardware1) hardware_commands_replay(snapshot, 1);
+        // The custom-GL layer's position draws nothing here.
+    }
+}
+
+void present() {
+    frame_pick pick = pick_display_frame();
+    if (pick.next < 0) return;
+    bool new_frame = pick.next != pick.shown;
+    if (new_frame && !take_display_frame(pick)) {
+        // The builder took the record back before we could show it: keep the shown one.
+        if (pick.shown < 0) return;
+        pick.next = pick.shown;
+        new_frame = false;
+    }
+    const int64_t snapshot = last_hardware_display_frame_order.load(std::memory_order_acquire);
+    if (nothing_new(new_frame, snapshot, full_screen_set.load(std::memory_order_acquire))) return;
+
+    const display_frame_record &n = display_frame[pick.next];
+    const int32_t fw = n.width, fh = n.height;
+    environment_2d__screen_width = fw;
+    environment_2d__screen_height = fh;
+    os_resize_event = 0;
+
+    if (fw > 0 && fh > 0 && full_screen.load(std::memory_order_relaxed) == 0 &&
+        full_screen_set.load(std::memory_order_acquire) == -1) {
+        const window_size_action size = decide_window_size(fw, fh);
+        if (size.frame_size_changed || !window_size_fixed) {
+            platform_window_fix_size(fw, fh);
+            window_size_fixed = true;
+        }
+        if (size.reshape) {
+            glutReshapeWindow(size.width, size.height);
+            glutPostRedisplay();
+        }
+    }
+    const full_screen_action fs = decide_full_screen(fw, fh);
+    if (fs.reshape) {
+        glutReshapeWindow(fs.width, fs.height);
+        glutPostRedisplay();
+    }
+    if (fs.enter) glutFullScreen();
+
+    environment__window_width = current_window_width;
+    environment__window_height = current_window_height;
+    prepare_environment_2d();
+    // Older commands go first, so the frees among them happen once nothing can draw those images.
+    hardware_commands_retire(snapshot);
+    draw_layers(n, new_frame, snapshot);
+    // The snapshot, not a fresh read: commands of a later order still get their draw.
+    last_rendered_hardware_display_frame_order = snapshot;
+    glutSwapBuffers();
+    frames_presented.fetch_add(1, std::memory_order_release);
+}
 
 } // namespace
 
+frame_pick pick_display_frame() {
+    frame_pick pick{-1, -1};
+    for (int32_t i = 0; i < 3; i++) {
+        if (display_frame[i].state.load(std::memory_order_acquire) == FRAME_SHOWN) pick.shown = i;
+    }
+    int64_t best = pick.shown >= 0 ? display_frame[pick.shown].order.load(std::memory_order_relaxed) : 0;
+    for (int32_t i = 0; i < 3; i++) {
+        if (display_frame[i].state.load(std::memory_order_acquire) != FRAME_READY) continue;
+        const int64_t order = display_frame[i].order.load(std::memory_order_relaxed);
+        if (order > best) {
+            best = order;
+            pick.next = i;
+        }
+    }
+    if (pick.next < 0) pick.next = pick.shown;
+    return pick;
+}
+
+bool take_display_frame(const frame_pick &pick) {
+    if (pick.next < 0 || pick.next == pick.shown) return true;
+    display_frame_record &n = display_frame[pick.next];
+    int32_t ready = FRAME_READY;
+    if (!n.state.compare_exchange_strong(ready, FRAME_SHOWN, std::memory_order_acq_rel)) return false;
+    const int64_t order = n.order.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < 3; i++) {
+        if (i == pick.next) continue;
+        display_frame_record &r = display_frame[i];
+        if (r.order.load(std::memory_order_relaxed) >= order) continue;
+        // The builder may be reserving an old ready record right now: only a record still in the state
+        // we saw goes back.
+        int32_t shown = FRAME_SHOWN, older_ready = FRAME_READY;
+        if (!r.state.compare_exchange_strong(shown, FRAME_FREE, std::memory_order_acq_rel)) {
+            r.state.compare_exchange_strong(older_ready, FRAME_FREE, std::memory_order_acq_rel);
+        }
+    }
+    return true;
+}
+
+window_size_action decide_window_size(int32_t fw, int32_t fh) {
+    window_size_action action{false, 0, 0, false};
+    action.frame_size_changed = fw != resize_snapback_x.load(std::memory_order_relaxed) ||
+                                fh != resize_snapback_y.load(std::memory_order_relaxed);
+    resize_auto_ideal_aspect = float(fw) / float(fh);
+    resize_snapback_x.store(fw, std::memory_order_relaxed);
+    resize_snapback_y.store(fh, std::memory_order_relaxed);
+    const int32_t cw = current_window_width, ch = current_window_height;
+
+    if (resize_auto.load(std::memory_order_relaxed) && cw > 0 && ch > 0) {
+        const float a = float(cw) / float(ch), ideal = resize_auto_ideal_aspect;
+        if (a != resize_auto_accept_aspect && a != ideal) {
+            // Keep the side the user changed (the one that changed more) and derive the other.
+            bool keep_height;
+            if (cw == display_x_prev) {
+                keep_height = true;
+            } else if (ch == display_y_prev) {
+                keep_height = false;
+            } else {
+                keep_height = std::abs(ch - display_y_prev) >= std::abs(cw - display_x_prev);
+            }
+            int32_t nw, nh;
+            if (keep_height) {
+                nh = ch;
+                nw = int32_t(float(nh) * ideal);
+            } else {
+                nw = cw;
+                nh = int32_t(float(nw) / ideal);
+            }
+            if (nw < 1) nw = 1;
+            if (nh < 1) nh = 1;
+            resize_auto_accept_aspect = float(nw) / float(nh);
+            resize_pending = 1;
+            action.reshape = true;
+            action.width = nw;
+            action.height = nh;
+            return action;
+        }
+    }
+    if ((fw != cw || fh != ch) &&
+        (resize_snapback.load(std::memory_order_relaxed) || action.frame_size_changed)) {
+        resize_pending = 1;
+        action.reshape = true;
+        action.width = fw;
+        action.height = fh;
+    }
+    return action;
+}
+
+full_screen_action decide_full_screen(int32_t fw, int32_t fh) {
+    full_screen_action action{false, 0, 0, false};
+    int32_t requested = full_screen_set.load(std::memory_order_acquire);
+    if (resize_pending || requested == -1) return action;
+    if (requested == 0) {
+        if (full_screen.load(std::memory_order_relaxed) != 0) {
+            resize_pending = 1;
+            action.reshape = true;
+            action.width = fw;
+            action.height = fh;
+        }
+        full_screen.store(0, std::memory_order_relaxed);
+    } else {
+        if (full_screen.load(std::memory_order_relaxed) == 0) action.enter = true;
+        full_screen.store(requested, std::memory_order_relaxed);
+    }
+    // A request the program made meanwhile stays pending for the next draw.
+    full_screen_set.compare_exchange_strong(requested, -1, std::memory_order_acq_rel);
+    return action;
+}
+
+void sub__fps(double rate, int32_t passed) {
+    if (error_pending()) return;
+    if (passed == 1) {
+        auto_fps.store(1);
+        return;
+    }
+    if (passed != 2 || !(rate >= 1.0)) {
+        error(5);
+        return;
+    }
+    max_fps.store(rate > 200 ? 200 : rate);
+    auto_fps.store(0);
+}
+
 void GLUT_IDLEFUNC() {
+    platform_window_poll();
     libzv_process_glut_queue();
 
     // Sleep off what is left of this frame's period; carry at most one period of lag.
-    double period = 1000.0 / max_fps;
+    const double period = 1000.0 / max_fps.load(std::memory_order_relaxed);
     int64_t now = GetTicks();
     idle_budget += period - double(now - idle_last_tick);
     idle_last_tick = now;
@@ -43,25 +315,23 @@ void GLUT_IDLEFUNC() {
 }
 
 void GLUT_RESHAPE_FUNC(int width, int height) {
+    resize_event_x.store(width, std::memory_order_relaxed);
+    resize_event_y.store(height, std::memory_order_relaxed);
+    resize_event.store(-1, std::memory_order_release);
     display_x_prev = current_window_width;
     display_y_prev = current_window_height;
     current_window_width = width;
     current_window_height = height;
     resize_pending = 0;
     os_resize_event = 1;
+    // The next 2D drawing sets projection and viewport up for the new size.
+    set_view(0);
     libzv_glut_window_geometry_changed();
 }
 
 void GLUT_DISPLAY_REQUEST() {
     if (display_request_busy) return;
-    // Nothing new to show: no GL call and no swap.
-    if (!os_resize_event && frames_presented.load(std::memory_order_relaxed) > 0) return;
     display_request_busy = true;
-    os_resize_event = 0;
-    glViewport(0, 0, current_window_width, current_window_height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glutSwapBuffers();
-    frames_presented.fetch_add(1, std::memory_order_release);
+    present();
     display_request_busy = false;
 }

@@ -3,6 +3,8 @@
 #include "images.h"
 
 #include "blend.h"
+#include "libzv/display/hardware_commands.h"
+#include "libzv/display/hardware_images.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/logging/logging.h"
 #include "libzv/src/mem_lock.h"
@@ -143,6 +145,17 @@ const img_struct *queried_image(int32_t handle, int32_t passed) {
     if (error_pending()) return nullptr;
     uint32_t i = resolve_image_handle(handle, passed & 1);
     return i ? &img[i] : nullptr;
+}
+
+// A hardware image's width or height; 0 after error 258 when the handle names no live one.
+int32_t hardware_image_side(int32_t handle, bool height) {
+    if (error_pending()) return 0;
+    const hardware_img_struct *hw = hardware_img_live(handle);
+    if (!hw) {
+        error(258);
+        return 0;
+    }
+    return height ? hw->h : hw->w;
 }
 
 } // namespace
@@ -405,8 +418,12 @@ void sub__freeimage(int32_t handle, int32_t passed) {
             return;
         }
         if (is_hardware_img_handle(handle)) {
-            // Hardware images come with the GL presentation; none can exist yet.
-            error(258);
+            // The window thread owns the texture: the image is handed to it to be freed.
+            if (!hardware_img_live(handle)) {
+                error(258);
+                return;
+            }
+            hardware_img_queue_free(handle);
             return;
         }
         i = live_index_of(handle);
@@ -433,8 +450,11 @@ int32_t func__copyimage(int32_t handle, int32_t mode, int32_t passed) {
     if (!src) return 0;
     if ((passed & 1) && mode != img[src].mode) {
         if (mode == 33 && img[src].mode == 32) {
-            // Hardware images need the GL presentation side, which does not exist yet: refuse openly.
-            LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_LIBZV, "Hardware images are not supported");
+            // A hardware image keeps a copy of the pixels; the window thread makes its texture at first use.
+            const int32_t h = new_hardware_img(img[src].width, img[src].height,
+                                               reinterpret_cast<uint32_t *>(img[src].pixels),
+                                               HARDWARE_IMG_DEFER | HARDWARE_IMG_COPY);
+            return h ? h : -1;
         }
         error(5);
         return -1;
@@ -494,14 +514,15 @@ int32_t func__display() {
     return -int32_t(display_page_index.load());
 }
 
-// With no console image in this runtime, the console branches of the size queries never apply. No
-// hardware image exists yet either: such a handle resolves to no live index and gives error 258.
+// With no console image in this runtime, the console branches of the size queries never apply.
 int32_t func__width(int32_t handle, int32_t passed) {
+    if ((passed & 1) && is_hardware_img_handle(handle)) return hardware_image_side(handle, false);
     const img_struct *im = queried_image(handle, passed);
     return im ? im->width : 0;
 }
 
 int32_t func__height(int32_t handle, int32_t passed) {
+    if ((passed & 1) && is_hardware_img_handle(handle)) return hardware_image_side(handle, true);
     const img_struct *im = queried_image(handle, passed);
     return im ? im->height : 0;
 }

@@ -156,14 +156,10 @@ int32_t func__loadimage(zvs *name, int32_t mode, zvs *requirements, int32_t pass
     if (req.hardware) {
         LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Making hardware image");
         int32_t hardware = func__copyimage(handle, 33, 1);
-        // The software image goes in any case (directly: a refused copy leaves an error pending).
+        // The software image goes in any case (directly, so a failed copy cannot leave it behind).
         imgrelease(uint32_t(-handle));
-        // Hardware images need the GL presentation side, which this runtime does not have yet: the copy
-        // is refused (error 5, with its own log line) and the load fails.
-        if (hardware == -1 || hardware == 0) {
-            LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Hardware images are not supported");
-            return -1;
-        }
+        // No memory for the copy (-1), or an error already pending (0): the load fails.
+        if (hardware == -1 || hardware == 0) return -1;
         handle = hardware;
     }
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Returning handle value = %i", handle);
