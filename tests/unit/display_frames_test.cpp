@@ -343,6 +343,39 @@ TEST_F(DisplayFrames, FramesFollowTheVisiblePageThroughModeChanges) {
     EXPECT_TRUE(same_picture(expected_text_frame(false, true, 0, -1), published()));
 }
 
+TEST_F(DisplayFrames, ModeChangesWhileTheDisplayThreadBuildsNeverYieldAHalfReplacedPage) {
+    lock_display_required = 1; // the hand-shake is on, as once the runtime's threads run
+    std::atomic<bool> quit{false};
+    std::atomic<int> odd_frames{0};
+    std::thread display_loop([&] {
+        while (!quit) {
+            if (autodisplay.load()) display();
+            const int32_t i = display_frame_newest_shown_or_ready();
+            if (i >= 0) {
+                const display_frame_record &rec = display_frame[i];
+                const bool text = rec.width == 640 && rec.height == 400;
+                const bool mode12 = rec.width == 640 && rec.height == 480;
+                odd_frames += !text && !mode12;
+            }
+            frame.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Mode 12's pages are freed on every change back: a frame read from them afterwards would read
+    // freed memory (AddressSanitizer) or show a size that matches neither mode.
+    for (int round = 0; round < 20; ++round) {
+        zvg_screen(12, 0, 0, 0, 0, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        zvg_screen(0, 0, 0, 0, 0, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    quit = true;
+    display_loop.join();
+    EXPECT_EQ(new_error.load(), 0);
+    EXPECT_EQ(odd_frames.load(), 0);
+    EXPECT_EQ(lock_display.load(), 0);
+}
+
 // ---- the pass and the statements ----
 
 TEST_F(DisplayFrames, HiddenScreenReservesNothingButCountsAsAPass) {
