@@ -34,6 +34,7 @@ bool file_uri_to_path(std::string_view uri, std::string *path) {
     decoded.reserve(encoded.size());
     for (size_t i = 0; i < encoded.size(); i++) {
         char c = encoded[i];
+        if (c == 0) return false; // no path holds a zero byte
         if (c != '%') {
             decoded.push_back(c);
             continue;

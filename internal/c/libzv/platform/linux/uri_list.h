@@ -7,7 +7,7 @@
 #include <vector>
 
 // The local path a URI names: "file://" with an empty host or "localhost" (either case), then the path
-// with its %XX escapes decoded. False for any other URI, a bad escape, or an escape that makes a zero byte.
+// with its %XX escapes decoded. False for any other URI, a bad escape, or a zero byte (raw or escaped).
 bool file_uri_to_path(std::string_view uri, std::string *path);
 // The local paths of every file URI in the list, in order; other URIs are skipped. The last line may
 // lack its line end, and a bare LF ends a line too.

@@ -145,8 +145,9 @@ void platform_window_poll() {
 
 bool platform_window_has_focus() {
     std::lock_guard<std::mutex> guard(window_x11_lock);
+    if (!window_x11_window) return false;
     Display *dpy = window_x11_display();
-    if (!dpy || !window_x11_window) return false;
+    if (!dpy) return false;
     // A window manager that names the active window is the authority on focus.
     long active = 0;
     Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
@@ -162,8 +163,9 @@ bool platform_window_has_focus() {
 
 bool platform_window_minimised() {
     std::lock_guard<std::mutex> guard(window_x11_lock);
+    if (!window_x11_window) return false;
     Display *dpy = window_x11_display();
-    if (!dpy || !window_x11_window) return false;
+    if (!dpy) return false;
     Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
     long state = 0;
     return read_long_property(dpy, window_x11_window, wm_state, wm_state, &state) && state == IconicState;
