@@ -166,7 +166,7 @@ TEST_F(DisplayWindowTest, WindowResizedFromOutsideSpringsBackToTheFrame) {
 
 TEST_F(DisplayWindowTest, Mode13ScreenShowsThroughItsPalette) {
     start("mode13", 320, 200);
-    picture want = expected_from(320, 200, [](int x, int y) { return palette_256[pattern13(x, y)]; });
+    picture want = expected_from(320, 200, [](int x, int y) { return vga_default_palette[pattern13(x, y)]; });
     EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
 }
 
@@ -174,7 +174,7 @@ TEST_F(DisplayWindowTest, Mode13ScreenShowsThroughItsPalette) {
 // screen's colour (or the black outside a smaller frame), never a page caught half replaced.
 TEST_F(DisplayWindowTest, ScreenChangesWhileFramesAreBuiltNeverShowATornFrame) {
     start("stress", 640, 400);
-    const std::set<uint32_t> allowed = {0x000000, palette_256[4] & 0xFFFFFF, kStressBlue & 0xFFFFFF,
+    const std::set<uint32_t> allowed = {0x000000, vga_default_palette[4] & 0xFFFFFF, kStressBlue & 0xFFFFFF,
                                         kTextColours[2]};
     int reads = 0;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
