@@ -1,4 +1,5 @@
 // The image table: handles and their reuse, creation by mode, copying, freeing and the current images.
+#include "libzv/display/hardware_images.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/video/blend.h"
 #include "libzv/video/images.h"
@@ -191,15 +192,55 @@ TEST_F(Images, ACopyOwnsItsCellsAndPalette) {
 
 TEST_F(Images, CopyModeChangesAreRefused) {
     int32_t h = func__newimage(3, 2, 32, 1);
-    for (int32_t mode : {33, 256, 7}) {
+    int32_t eight = func__newimage(3, 2, 256, 1);
+    struct Case {
+        int32_t handle, mode;
+    } const refused[] = {{h, 256}, {h, 7}, {eight, 33}, {eight, 32}};
+    for (const Case &c : refused) {
         clear_error();
-        EXPECT_EQ(func__copyimage(h, mode, 1), -1) << mode;
-        EXPECT_EQ(new_error.load(), 5) << mode;
+        EXPECT_EQ(func__copyimage(c.handle, c.mode, 1), -1) << c.mode;
+        EXPECT_EQ(new_error.load(), 5) << c.mode;
     }
     clear_error();
     EXPECT_LT(func__copyimage(h, 32, 1), -1);
     EXPECT_EQ(func__copyimage(-9999, 32, 1), 0);
     EXPECT_EQ(new_error.load(), 258);
+}
+
+TEST_F(Images, Mode33MakesAHardwareImageThatFreesLikeAnyOther) {
+    int32_t h = func__newimage(5, 3, 32, 1);
+    reinterpret_cast<uint32_t *>(img[-h].pixels)[14] = 0xFF123456;
+    int32_t hw = func__copyimage(h, 33, 1);
+    ASSERT_TRUE(is_hardware_img_handle(hw)) << hw;
+    EXPECT_EQ(new_error.load(), 0);
+    EXPECT_EQ(func__width(hw, 1), 5);
+    EXPECT_EQ(func__height(hw, 1), 3);
+    // The pixels are copied: a later change of the software image does not reach the hardware one.
+    const hardware_img_struct *rec = hardware_img_live(hw);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->texture, 0u);
+    EXPECT_EQ(rec->pixels[14], 0xFF123456u);
+    reinterpret_cast<uint32_t *>(img[-h].pixels)[14] = 0;
+    EXPECT_EQ(rec->pixels[14], 0xFF123456u);
+    // A hardware handle is not a software image.
+    EXPECT_EQ(func__copyimage(hw, 32, 1), 0);
+    EXPECT_EQ(new_error.load(), 258);
+    clear_error();
+
+    sub__freeimage(hw, 1);
+    EXPECT_EQ(new_error.load(), 0);
+    for (auto side : {func__width, func__height}) {
+        EXPECT_EQ(side(hw, 1), 0);
+        EXPECT_EQ(new_error.load(), 258);
+        clear_error();
+    }
+    sub__freeimage(hw, 1);
+    EXPECT_EQ(new_error.load(), 258);
+    clear_error();
+    // Without a window nothing holds on to it: the next hardware image takes the same handle.
+    EXPECT_EQ(func__copyimage(h, 33, 1), hw);
+    sub__freeimage(hw, 1);
+    EXPECT_EQ(new_error.load(), 0);
 }
 
 TEST_F(Images, TheTableGrowsAndTheCurrentImagesFollowIt) {

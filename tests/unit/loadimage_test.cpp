@@ -1,5 +1,6 @@
 // The image loader's front end: targets by mode, requirement keywords, the decoder chain on files and on
 // memory, the 32-bit and 8-bit results, and the log lines that explain a refusal.
+#include "libzv/display/hardware_images.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/logging/logging.h"
 #include "libzv/src/zvs.h"
@@ -559,19 +560,41 @@ TEST_F(LoadImage, ModesAndTheirRefusals) {
     EXPECT_TRUE(log.empty()) << log;
 }
 
-TEST_F(LoadImage, HardwareImagesAreRefusedWithoutLeavingAnImage) {
+TEST_F(LoadImage, AHardwareRequestGivesAHardwareImageAndNoSoftwareImage) {
     std::string png = fixture_path("loader/rgba3x2.png");
     int32_t probe = func__newimage(1, 1, 32, 1);
     sub__freeimage(probe, 1);
-    EXPECT_EQ(load(png, 33, nullptr, 1), -1);
-    EXPECT_TRUE(logged("INFO", "Making hardware image")) << log;
-    EXPECT_EQ(new_error.load(), 5);
-    clear_error();
-    EXPECT_EQ(load(png, 32, "HARDWARE", 3), -1);
-    EXPECT_TRUE(logged("INFO", "Hardware image selected")) << log;
-    clear_error();
-    // The software image went back: its index is the next one handed out.
-    EXPECT_EQ(func__newimage(1, 1, 32, 1), probe);
+    const uint32_t expected[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80102030, 0xFFFFFFFF, 0};
+    struct Case {
+        int32_t mode;
+        const char *requirements;
+        int32_t passed;
+    } const cases[] = {{33, nullptr, 1}, {32, "hardware", 3}};
+    for (const Case &c : cases) {
+        int32_t h = load(png, c.mode, c.requirements, c.passed);
+        EXPECT_TRUE(is_hardware_img_handle(h)) << h << log;
+        EXPECT_TRUE(logged("INFO", "Making hardware image")) << log;
+        EXPECT_TRUE(logged("INFO", "Returning handle value = " + std::to_string(h))) << log;
+        EXPECT_EQ(func__width(h, 1), 3);
+        EXPECT_EQ(func__height(h, 1), 2);
+        // The pixels wait for the window thread in the runtime's colour order.
+        const hardware_img_struct *hw = hardware_img_live(h);
+        ASSERT_NE(hw, nullptr);
+        ASSERT_NE(hw->pixels, nullptr);
+        for (int i = 0; i < 6; i++) EXPECT_EQ(hw->pixels[i], expected[i]) << i;
+        EXPECT_EQ(new_error.load(), 0);
+        sub__freeimage(h, 1);
+        EXPECT_EQ(new_error.load(), 0);
+        // The software image went back: its index is the next one handed out.
+        int32_t next = func__newimage(1, 1, 32, 1);
+        EXPECT_EQ(next, probe);
+        sub__freeimage(next, 1);
+    }
+    // An 8-bit target ignores the keyword.
+    int32_t h = load(png, 256, "HARDWARE", 3);
+    EXPECT_LT(h, -1);
+    EXPECT_FALSE(is_hardware_img_handle(h));
+    EXPECT_FALSE(logged("INFO", "Hardware image selected")) << log;
 }
 
 TEST_F(LoadImage, EightBitImagesUseTheirOwnOrTheDefaultPalette) {
