@@ -1,0 +1,151 @@
+// A program unit for the window-state tests. Its routine does what ZV_PROBE asks and reports on standard
+// output, one "key=value" line per fact. The test paces it through files: before each step the routine
+// waits until the file ZV_GO_DIR/<step> exists (at most 15 s).
+//   title        sets the title, then idles until the window is closed
+//   early_title  starts hidden, sets the title, then shows the window (created with that title)
+//   focus        reports func__hasfocus once focused ("focused") and once focus went elsewhere ("other")
+//   fullscreen   goes full screen and back, reporting the window size in each mode
+//   screen       desktop size; moves, centres, hides and shows the window; waits to be minimised
+//   drop         accepts dropped files and reads the first drop that arrives, name by name
+#include "libzv/display/gl_presentation.h"
+#include "libzv/display/window_state.h"
+#include "libzv/program_end.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/src/glut-main-thread.h"
+#include "libzv/src/glut_message.h"
+#include "libzv/src/zvs.h"
+#include "libzv/startup.h"
+
+#include <GL/freeglut.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+std::string scenario() {
+    const char *s = getenv("ZV_PROBE");
+    return s ? s : "";
+}
+
+void report(const char *key, long long value) {
+    printf("%s=%lld\n", key, value);
+    fflush(stdout);
+}
+
+void report_text(const char *key, const zvs *s) {
+    printf("%s=%.*s\n", key, int(s->length), reinterpret_cast<const char *>(s->chars));
+    fflush(stdout);
+}
+
+void wait_for_go(const char *step) {
+    const char *dir = getenv("ZV_GO_DIR");
+    std::string path = std::string(dir ? dir : "/nonexistent") + "/" + step;
+    struct stat st;
+    for (int i = 0; i < 1500 && stat(path.c_str(), &st) != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Polls until done() holds, at most timeout_ms; returns whether it did.
+bool poll_until(const std::function<bool()> &done, int timeout_ms = 10000) {
+    for (int waited = 0; waited < timeout_ms; waited += 5) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+int window_width() {
+    return libzv_glut_get(GLUT_WINDOW_WIDTH);
+}
+int window_height() {
+    return libzv_glut_get(GLUT_WINDOW_HEIGHT);
+}
+
+void focus() {
+    wait_for_go("focused");
+    report("focused", poll_until([] { return func__hasfocus() == -1; }) ? func__hasfocus() : 1);
+    wait_for_go("other");
+    report("other", poll_until([] { return func__hasfocus() == 0; }) ? func__hasfocus() : 1);
+}
+
+void fullscreen() {
+    const int sw = func_screenwidth(), sh = func_screenheight();
+    wait_for_go("start");
+    sub__fullscreen(0, 0);
+    report("requested", func__fullscreen());
+    poll_until([&] { return full_screen.load() == 1 && window_width() == sw && window_height() == sh; });
+    report("full_width", window_width());
+    report("full_height", window_height());
+    wait_for_go("back");
+    sub__fullscreen(1, 0);
+    poll_until([] { return full_screen.load() == 0 && window_width() == 640 && window_height() == 400; });
+    report("mode", func__fullscreen());
+    report("window_width", window_width());
+    report("window_height", window_height());
+}
+
+void screen() {
+    report("desktop_width", func_screenwidth());
+    report("desktop_height", func_screenheight());
+    report("exists", func_windowexists());
+    report("handle", func__handle());
+    sub__screenmove(33, 44, 2);
+    wait_for_go("moved");
+    sub__screenmove(0, 0, 1);
+    wait_for_go("centred");
+    sub__screenhide();
+    report("hidden", func__screenhide());
+    wait_for_go("unmapped");
+    sub__screenshow();
+    report("shown", func__screenhide());
+    report("iconic_before", func_screenicon());
+    wait_for_go("minimised");
+    poll_until([] { return func_screenicon() == -1; });
+    report("iconic", func_screenicon());
+}
+
+void drop() {
+    sub__filedrop(1);
+    report("filedrop", func__filedrop());
+    poll_until([] { return func__totaldroppedfiles() > 0; }, 30000);
+    report("total", func__totaldroppedfiles());
+    for (int i = 0; i < 10 && func__totaldroppedfiles() > 0; i++)
+        report_text("name", func__droppedfile(0, 0));
+    report_text("after", func__droppedfile(0, 0));
+    report("total_after", func__totaldroppedfiles());
+}
+
+} // namespace
+
+void set_dynamic_info() {
+    if (scenario() == "early_title") screen_hide_startup = 1;
+}
+
+void ZVMAIN(void *) {
+    std::string s = scenario();
+    if (s == "title") {
+        sub__title(zvs_new_txt("Window state probe"));
+        report("title_set", 1);
+        wait_until_set(stop_program);
+    } else if (s == "early_title") {
+        sub__title(zvs_new_txt("Titled before the window"));
+        report("exists_before", func_windowexists());
+        sub__screenshow();
+        report("exists_after", func_windowexists());
+        wait_until_set(stop_program);
+    } else if (s == "focus") {
+        focus();
+    } else if (s == "fullscreen") {
+        fullscreen();
+    } else if (s == "screen") {
+        screen();
+    } else if (s == "drop") {
+        drop();
+    }
+    end_program_now();
+}
