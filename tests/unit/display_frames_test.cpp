@@ -376,6 +376,25 @@ TEST_F(DisplayFrames, ModeChangesWhileTheDisplayThreadBuildsNeverYieldAHalfRepla
     EXPECT_EQ(lock_display.load(), 0);
 }
 
+TEST_F(DisplayFrames, PrintingWhileTheDisplayThreadBuildsEndsInTheRightPicture) {
+    // The builder reads the page while it is drawn into (a snapshot by design; tools/tsan.supp names it).
+    std::atomic<bool> quit{false};
+    std::thread display_loop([&] {
+        while (!quit) {
+            display();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        put_cell(i % 80, (i / 80) % 25, uint8_t('a' + i % 26), uint8_t(i % 256));
+        display_page.load()->cursor_column = int16_t(1 + i % 80);
+    }
+    quit = true;
+    display_loop.join();
+    display();
+    EXPECT_TRUE(same_picture(expected_text_frame(false, true, 0, -1), published()));
+}
+
 // ---- the pass and the statements ----
 
 TEST_F(DisplayFrames, HiddenScreenReservesNothingButCountsAsAPass) {

@@ -77,7 +77,9 @@ bool snapshot_display_page(img_struct *out) {
     img_struct *p = display_page.load();
     uint32_t i = display_page_index.load();
     if (!p || !img || i == 0 || i >= nimg || !p->in_use || !p->pixels) return false;
+    page_reads_begin();
     *out = *p;
+    page_reads_end();
     return true;
 }
 
@@ -120,6 +122,27 @@ bool replace_copy_buffer(uint8_t *&buffer, int64_t &size, int64_t new_size, uint
 }
 
 } // namespace
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
+#endif
+
+void page_reads_begin() {
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
+}
+
+void page_reads_end() {
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+}
 
 int32_t display_frame_pick() {
     int32_t pick = -1;
@@ -174,14 +197,19 @@ compose_result display_compose_32bit_page(const img_struct &page, display_frame_
         int32_t prev = display_frame_newest_shown_or_ready();
         if (prev >= 0) {
             const display_frame_record &p = display_frame[prev];
-            if (int64_t(p.width) * p.height * 4 == bytes)
+            if (int64_t(p.width) * p.height * 4 == bytes) {
+                page_reads_begin();
                 changed =
                     displayorder_screen.load() != 0 && memcmp(p.pixels, page.pixels, size_t(bytes)) != 0;
+                page_reads_end();
+            }
         }
     }
     if (!changed) return compose_result::unchanged;
     if (!display_frame_grow(rec)) return compose_result::failed;
+    page_reads_begin();
     memcpy(display_surface_offset, page.pixels, size_t(bytes));
+    page_reads_end();
     return compose_result::finished;
 }
 
@@ -192,10 +220,12 @@ compose_result display_compose_palette_page(const img_struct &page, display_fram
     if (page.mode == 10) {
         // The mode's pseudo-colours flash: entries 4 to 7 hold the chosen colours, 0 to 3 what shows now.
         const int32_t phase = (GetTicks() & 512) ? 1 : 0;
+        page_reads_begin();
         for (int32_t i = 0; i < 4; ++i) {
             uint32_t chosen = page.palette[4 + i];
             if (chosen < 9) page.palette[i] = pal_mode10[phase][chosen];
         }
+        page_reads_end();
     }
     bool changed;
     if (pixeldatasize != bytes) {
@@ -207,13 +237,17 @@ compose_result display_compose_palette_page(const img_struct &page, display_fram
     } else if (displayorder_screen.load() == 0) {
         changed = false;
     } else {
+        page_reads_begin();
         changed = memcmp(page.pixels, pixeldata, size_t(bytes)) != 0 ||
                   memcmp(page.palette, paldata, size_t(entries) * 4) != 0 || !screen_last_valid.load();
+        page_reads_end();
     }
     if (!changed) return compose_result::unchanged;
     if (!display_frame_grow(rec)) return compose_result::failed;
+    page_reads_begin();
     memcpy(pixeldata, page.pixels, size_t(bytes));
     memcpy(paldata, page.palette, size_t(entries) * 4);
+    page_reads_end();
     uint32_t *out = display_surface_offset;
     for (int64_t i = 0; i < bytes; ++i) out[i] = paldata[pixeldata[i]];
     return compose_result::finished;

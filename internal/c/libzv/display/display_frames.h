@@ -86,6 +86,14 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
 compose_result display_compose_32bit_page(const img_struct &page, display_frame_record &rec);
 compose_result display_compose_palette_page(const img_struct &page, display_frame_record &rec);
 
+// Around the builder's reads of the visible page, which the program thread draws into meanwhile: a frame
+// is a snapshot of whatever the page holds at that moment, by design. Under ThreadSanitizer they tell it
+// to overlook this thread's accesses (a suppression cannot match them: by the time the program thread
+// writes, the reader's stack has usually left the sanitizer's history); elsewhere they do nothing. Keep
+// the span narrow: nothing that blocks, shows a box or starts a thread inside.
+void page_reads_begin();
+void page_reads_end();
+
 // Start-up values of the records, the orders, the flags above and the composition state. The records'
 // buffers are kept for reuse. Only while no display pass runs (start-up and tests).
 void display_frames_reset();

@@ -169,6 +169,7 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
     }
     if (displayorder_screen.load() == 0 && check) return compose_result::unchanged;
 
+    page_reads_begin();
     if (page.palette) {
         if (!check)
             memcpy(paldata, page.palette, sizeof paldata);
@@ -180,6 +181,7 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
 
     const uint8_t *cells = page.pixels;
     bool changed = check && memcmp(screen_last, cells, size_t(cell_bytes)) != 0;
+    page_reads_end();
 
     int32_t cursor_column = page.cursor_column - 1, cursor_row = page.cursor_row - 1;
     if (page.cursor_held == 2 && cursor_row < page.height - 1) {
@@ -215,6 +217,7 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
 
     const bool blink_flipped = blink_phase != last_blink_phase;
     const bool cursor_flipped = cursor_phase != last_cursor_phase;
+    page_reads_begin();
     for (int32_t row = 0; row < page.height; ++row) {
         for (int32_t column = 0; column < page.width; ++column) {
             const int64_t at = (int64_t(row) * page.width + column) * 2;
@@ -230,6 +233,7 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
             draw_text_cell(s, column, row, c, a);
         }
     }
+    page_reads_end();
     last_blink_phase = blink_phase;
     last_cursor_phase = cursor_phase;
     last_cursor_column = cursor_column;
