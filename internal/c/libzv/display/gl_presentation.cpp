@@ -46,11 +46,12 @@ double idle_budget = 0;
 bool display_request_busy = false;
 bool window_size_fixed = false; // the window has been fixed to a frame size once
 int32_t letterbox_img = 0;      // 1 x 1 opaque black, made at the first bar
+bool window_exposed = false;    // the window's pixels were lost since the last draw
 
 // The first of two ways to get out of the draw: nothing new to show.
 bool nothing_new(bool new_frame, int64_t snapshot, int32_t fs_set) {
     return last_rendered_hardware_display_frame_order == snapshot && !new_frame && fs_set == -1 &&
-           !os_resize_event;
+           !os_resize_event && !window_exposed;
 }
 
 void draw_software_screen(int32_t position, const display_frame_record &n, bool new_frame) {
@@ -138,6 +139,7 @@ void present() {
     environment_2d__screen_width = fw;
     environment_2d__screen_height = fh;
     os_resize_event = 0;
+    window_exposed = false;
 
     if (fw > 0 && fh > 0 && full_screen.load(std::memory_order_relaxed) == 0 &&
         full_screen_set.load(std::memory_order_acquire) == -1) {
@@ -278,6 +280,10 @@ full_screen_action decide_full_screen(int32_t fw, int32_t fh) {
     // A request the program made meanwhile stays pending for the next draw.
     full_screen_set.compare_exchange_strong(requested, -1, std::memory_order_acq_rel);
     return action;
+}
+
+void presentation_window_exposed() {
+    window_exposed = true;
 }
 
 void sub__fps(double rate, int32_t passed) {

@@ -50,6 +50,10 @@ extern std::atomic<int64_t> frames_presented;
 extern int32_t software_screen_hardware_frame;
 extern int64_t last_rendered_hardware_display_frame_order;
 
+// Window thread: the window's pixels were lost (uncovered, or moved, with no compositor keeping them),
+// so the next draw redraws even when nothing else is new. The platform layer calls it on an expose.
+void presentation_window_exposed();
+
 void GLUT_IDLEFUNC();
 void GLUT_DISPLAY_REQUEST();
 void GLUT_RESHAPE_FUNC(int width, int height);

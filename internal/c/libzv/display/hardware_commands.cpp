@@ -37,9 +37,9 @@ int64_t current_order() {
     return display_frame_order_next.load(std::memory_order_acquire);
 }
 
-bool push(const hardware_command &c) {
+bool push(std::vector<hardware_command> &to, const hardware_command &c) {
     try {
-        commands.push_back(c);
+        to.push_back(c);
         return true;
     } catch (const std::bad_alloc &) {
         LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_LIBZV, "No memory to queue a hardware command");
@@ -69,7 +69,7 @@ int32_t hardware_img_queue_put(int32_t handle, int32_t x1, int32_t y1, int32_t x
         }
         return 0;
     }
-    return push({current_order(), COMMAND_PUT, handle, x1, y1, x2, y2, layer ? 1 : 0}) ? 1 : 0;
+    return push(commands, {current_order(), COMMAND_PUT, handle, x1, y1, x2, y2, layer ? 1 : 0}) ? 1 : 0;
 }
 
 void hardware_img_queue_free(int32_t handle) {
@@ -83,7 +83,7 @@ void hardware_img_queue_free(int32_t handle) {
         release_without_gl(handle);
         return;
     }
-    push({current_order(), COMMAND_FREE_IMAGE, handle, 0, 0, 0, 0, 0});
+    push(commands, {current_order(), COMMAND_FREE_IMAGE, handle, 0, 0, 0, 0, 0});
 }
 
 void hardware_commands_retire(int64_t order) {
@@ -93,7 +93,7 @@ void hardware_commands_retire(int64_t order) {
         size_t kept = 0;
         for (size_t i = 0; i < commands.size(); i++) {
             if (commands[i].order < order) {
-                if (commands[i].kind == COMMAND_FREE_IMAGE) due.push_back(commands[i]);
+                if (commands[i].kind == COMMAND_FREE_IMAGE) push(due, commands[i]);
             } else {
                 commands[kept++] = commands[i];
             }
@@ -109,7 +109,7 @@ void hardware_commands_replay(int64_t order, int32_t layer) {
     {
         std::lock_guard<std::mutex> hold(commands_mutex);
         for (const hardware_command &c : commands) {
-            if (c.order == order && c.kind == COMMAND_PUT && c.layer == layer) due.push_back(c);
+            if (c.order == order && c.kind == COMMAND_PUT && c.layer == layer) push(due, c);
         }
     }
     for (const hardware_command &c : due) {
