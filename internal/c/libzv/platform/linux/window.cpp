@@ -15,17 +15,20 @@ namespace {
 Display *connection = nullptr;
 bool connection_tried = false;
 bool resizable = false; // window thread, before adoption
+// Read by the error handler on whichever thread an error of any connection arrives.
+std::atomic<Display *> error_connection{nullptr};
+std::atomic<XErrorHandler> previous_error_handler{nullptr};
 std::atomic<unsigned long> errors_seen{0};
-XErrorHandler previous_error_handler = nullptr;
 
 // Xlib has one error handler per process. Errors on our connection are counted and dropped (a drag
 // source may name a window that has gone); others go to the handler that was there before.
 int record_error(Display *dpy, XErrorEvent *event) {
-    if (dpy == connection) {
+    if (dpy == error_connection.load()) {
         errors_seen.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
-    return previous_error_handler ? previous_error_handler(dpy, event) : 0;
+    XErrorHandler previous = previous_error_handler.load();
+    return previous ? previous(dpy, event) : 0;
 }
 
 void set_size_hints(Display *dpy, Window w, int width, int height, bool fixed) {
@@ -91,7 +94,10 @@ Display *window_x11_display() {
     if (!connection_tried) {
         connection_tried = true;
         connection = XOpenDisplay(nullptr);
-        if (connection) previous_error_handler = XSetErrorHandler(record_error);
+        if (connection) {
+            error_connection.store(connection);
+            previous_error_handler.store(XSetErrorHandler(record_error));
+        }
     }
     return connection;
 }
@@ -150,8 +156,9 @@ bool platform_window_has_focus() {
     if (!dpy) return false;
     // A window manager that names the active window is the authority on focus.
     long active = 0;
-    Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
-    if (read_long_property(dpy, DefaultRootWindow(dpy), net_active, XA_WINDOW, &active) && active != 0)
+    Atom net_active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", True);
+    if (net_active != None &&
+        read_long_property(dpy, DefaultRootWindow(dpy), net_active, XA_WINDOW, &active) && active != 0)
         return Window(active) == window_x11_window;
     Window focus = 0;
     int revert = 0;
