@@ -216,6 +216,7 @@ struct drag_source {
     Display *dpy;
     Window window;
     std::string data; // what it hands over as text/uri-list
+    bool incremental = false;
     Atom aware, proxy_atom, enter, position, status, leave, drop, finished, selection, copy, uri_list;
 
     explicit drag_source(Display *d) : dpy(d) {
@@ -291,7 +292,13 @@ struct drag_source {
         reply.xselection.target = r.target;
         reply.xselection.time = r.time;
         reply.xselection.property = None;
-        if (r.target == uri_list && r.property != None) {
+        if (r.target == uri_list && r.property != None && incremental) {
+            // Announces a transfer in pieces, which the window refuses rather than wait for.
+            long size = long(data.size());
+            XChangeProperty(dpy, r.requestor, r.property, atom("INCR"), 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&size), 1);
+            reply.xselection.property = r.property;
+        } else if (r.target == uri_list && r.property != None) {
             XChangeProperty(dpy, r.requestor, r.property, uri_list, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char *>(data.data()), int(data.size()));
             reply.xselection.property = r.property;
@@ -335,12 +342,17 @@ TEST_F(WindowStateTest, DroppedFilesArriveOneByOneAndBadDropsAreRefusedOrIgnored
     source.send(w, source.leave, ghost, 0, 0, 0, 0);
     source.send(w, source.atom("ZV_NOT_XDND"), long(source.window), 0, 0, 0, 0);
 
-    // A drop of nothing local is refused.
+    // A drop of nothing local is refused, and so is one whose data would come in pieces.
     XClientMessageEvent status{}, finished{};
     ASSERT_TRUE(source.drag_and_drop(w, "http://example.com/a.png\r\n", &status, &finished));
     EXPECT_EQ(Window(status.data.l[0]), w);
     EXPECT_EQ(finished.data.l[1] & 1, 0) << "a drop of an http URI was accepted";
     EXPECT_EQ(Atom(finished.data.l[2]), Atom(None));
+
+    source.incremental = true;
+    ASSERT_TRUE(source.drag_and_drop(w, "file:///tmp/incr\r\n", &status, &finished));
+    EXPECT_EQ(finished.data.l[1] & 1, 0) << "an incremental transfer was accepted";
+    source.incremental = false;
 
     const std::string spaced = "/tmp/zv drop/a b.png";
     const std::string long_name = "/tmp/" + std::string(300, 'L') + ".txt";
