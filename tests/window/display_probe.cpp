@@ -2,11 +2,13 @@
 // reports "ready=1" and idles until the window is closed:
 //   text       prints the items of display_scenes.h on the start-up text screen, cursor hidden
 //   pattern32  makes an 800 x 600 32-bit image the screen and fills it with pattern32
+//   still      as pattern32, then shows it once and turns automatic display off
 //   mode13     switches to mode 13 and fills it with pattern13
 //   stress     switches between mode 13, an 800 x 600 32-bit image and the text screen 300 times,
 //              each filled with one colour, then ends on the 32-bit image ("done=1")
 //   first_screen  makes the 800 x 600 screen as the tool does, waits until the window has that size and
 //              has swapped a frame since, reports the wall-clock time in ns ("first_screen_ns") and ends
+#include "libzv/display/display_frames.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
@@ -125,6 +127,10 @@ void ZVMAIN(void *) {
     } else if (s == "pattern32") {
         make_32bit_screen();
         fill32(pattern32);
+    } else if (s == "still") {
+        make_32bit_screen();
+        fill32(pattern32);
+        sub__display();
     } else if (s == "mode13") {
         show_mode13();
     } else if (s == "first_screen") {

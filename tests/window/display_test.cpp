@@ -164,6 +164,25 @@ TEST_F(DisplayWindowTest, WindowResizedFromOutsideSpringsBackToTheFrame) {
     EXPECT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
 }
 
+// With automatic display off nothing new is drawn, yet a window uncovered by another shows its frame
+// again: nothing else keeps the window's pixels without a compositor.
+TEST_F(DisplayWindowTest, UncoveredWindowShowsItsFrameAgainWithoutNewFrames) {
+    start("still", 800, 600);
+    const picture want = expected_from(800, 600, pattern32);
+    ASSERT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+    Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), 100, 100, 300, 200, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+}
+
 TEST_F(DisplayWindowTest, Mode13ScreenShowsThroughItsPalette) {
     start("mode13", 320, 200);
     picture want = expected_from(320, 200, [](int x, int y) { return vga_default_palette[pattern13(x, y)]; });

@@ -2,6 +2,10 @@
 // hands the main thread to the window. Linked into each executable together with its program unit,
 // which supplies ZVMAIN and set_dynamic_info.
 #include "display_loop.h"
+#include "libzv/display/display_frames.h"
+#include "libzv/display/gl_presentation.h"
+#include "libzv/display/render_state.h"
+#include "libzv/display/window_state.h"
 #include "libzv/text/fonts.h"
 #include "libzv/video/images.h"
 #include "runtime_flags.h"
@@ -37,9 +41,12 @@ int main(int argc, char **argv) {
     // The standard streams are inherited; there is no console to attach.
     libzv_log_init();
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_LIBZV, "Program starting.");
-    // The GL state record and the three display-frame records are reset here once presentation
-    // keeps them.
+    reset_render_state();
+    display_frames_reset();
     set_dynamic_info();
+    // The program unit may let the user resize the window, or ask for automatic scaling.
+    if (ScreenResize) resize_snapback.store(0);
+    if (ScreenResizeScale) resize_auto.store(ScreenResizeScale);
     startup_create_handle_lists();
     if (screen_hide_startup) screen_hide.store(1);
     startup_set_key_traps();

@@ -155,10 +155,16 @@ void present() {
     }
     const full_screen_action fs = decide_full_screen(fw, fh);
     if (fs.reshape) {
+        // Back to a window: its frame is fixed again at the frame's size.
+        platform_window_fix_size(fw, fh);
         glutReshapeWindow(fs.width, fs.height);
         glutPostRedisplay();
     }
-    if (fs.enter) glutFullScreen();
+    if (fs.enter) {
+        // A window manager may refuse full screen to a window whose frame is fixed.
+        platform_window_free_size();
+        glutFullScreen();
+    }
 
     environment__window_width = current_window_width;
     environment__window_height = current_window_height;

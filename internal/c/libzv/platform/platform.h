@@ -70,8 +70,12 @@ void platform_window_adopt(uint64_t native_window);
 // The window follows a frame of this size: unless the program lets the user resize it, its frame is
 // made fixed at this size (a window manager then offers no resizing).
 void platform_window_fix_size(int width, int height);
-// Handles the layer's own window events (file drops); called at the top of every idle callback.
+// Handles the layer's own window events (file drops, exposure); called at the top of every idle
+// callback.
 void platform_window_poll();
+// Window thread: the function called from platform_window_poll when part of the window was uncovered
+// and its pixels are lost (nothing keeps a copy of them without a compositor).
+void platform_window_set_expose_handler(void (*handler)());
 // Window thread, before adopting: whether the program lets the user resize the window. A resizable
 // window gets no fixed size.
 void platform_window_set_resizable(bool resizable);

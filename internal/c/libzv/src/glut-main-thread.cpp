@@ -72,6 +72,7 @@ void create_window(int argc, char **argv) {
     Zorvik_Window_Handle(native_window);
     platform_window_set_resizable(Zorvik_Resizable() != 0);
     platform_window_set_drop_handler(window_files_dropped);
+    platform_window_set_expose_handler(presentation_window_exposed);
     platform_window_adopt(native_window);
 
     GLenum glew = glewInit();

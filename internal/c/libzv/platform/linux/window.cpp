@@ -14,7 +14,8 @@ namespace {
 
 Display *connection = nullptr;
 bool connection_tried = false;
-bool resizable = false; // window thread, before adoption
+bool resizable = false;             // window thread, before adoption
+void (*expose_handler)() = nullptr; // window thread
 // Read by the error handler on whichever thread an error of any connection arrives.
 std::atomic<Display *> error_connection{nullptr};
 std::atomic<XErrorHandler> previous_error_handler{nullptr};
@@ -102,6 +103,10 @@ Display *window_x11_display() {
     return connection;
 }
 
+void platform_window_set_expose_handler(void (*handler)()) {
+    expose_handler = handler;
+}
+
 void platform_window_set_resizable(bool value) {
     std::lock_guard<std::mutex> guard(window_x11_lock);
     resizable = value;
@@ -117,6 +122,8 @@ void platform_window_adopt(uint64_t native_window) {
     if (!resizable && XGetWindowAttributes(dpy, window_x11_window, &attributes))
         set_size_hints(dpy, window_x11_window, attributes.width, attributes.height, true);
     xdnd_adopt(dpy, window_x11_window);
+    // Every client that selects exposure gets its own copy of the events: freeglut keeps its own.
+    XSelectInput(dpy, window_x11_window, ExposureMask);
     XFlush(dpy);
 }
 
@@ -136,16 +143,21 @@ void platform_window_free_size() {
 
 void platform_window_poll() {
     platform_drop *drop = nullptr;
+    bool exposed = false;
     {
         std::lock_guard<std::mutex> guard(window_x11_lock);
         if (!connection || !window_x11_window) return;
         while (!drop && XPending(connection)) {
             XEvent event;
             XNextEvent(connection, &event);
-            drop = xdnd_handle_event(connection, event);
+            if (event.type == Expose && event.xexpose.window == window_x11_window)
+                exposed = true;
+            else
+                drop = xdnd_handle_event(connection, event);
         }
         xdnd_check_timeout(connection);
     }
+    if (exposed && expose_handler) expose_handler();
     if (drop) xdnd_deliver(drop);
 }
 
