@@ -20,6 +20,7 @@
 #include "libzv/video/pixels.h"
 #include "libzv/video/screen.h"
 #include "tests/window/display_scenes.h"
+#include "tests/window/probe_support.h"
 
 #include <GL/freeglut.h>
 #include <chrono>
@@ -30,16 +31,6 @@
 #include <thread>
 
 namespace {
-
-std::string scenario() {
-    const char *s = getenv("ZV_PROBE");
-    return s ? s : "";
-}
-
-void report(const char *key, long long value) {
-    printf("%s=%lld\n", key, value);
-    fflush(stdout);
-}
 
 void show_text() {
     zvg_sub_locate(0, 0, 0, 0, 0, 4); // cursor hidden
@@ -100,7 +91,7 @@ void stress() {
         }
     }
     zvg_screen(image, 0, 0, 0, 0, 1);
-    report("done", 1);
+    probe_report("done", 1);
 }
 
 // The first swap after the window took the frame's size shows the whole 800 x 600 frame.
@@ -112,7 +103,7 @@ void first_screen() {
     int64_t swaps = frames_presented.load();
     while (frames_presented.load() == swaps) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto now = std::chrono::system_clock::now().time_since_epoch();
-    report("first_screen_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    probe_report("first_screen_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     end_program_now();
 }
 
@@ -121,7 +112,7 @@ void first_screen() {
 void set_dynamic_info() {}
 
 void ZVMAIN(void *) {
-    std::string s = scenario();
+    std::string s = probe_scenario();
     if (s == "text") {
         show_text();
     } else if (s == "pattern32") {
@@ -138,7 +129,7 @@ void ZVMAIN(void *) {
     } else if (s == "stress") {
         stress();
     }
-    report("ready", 1);
+    probe_report("ready", 1);
     wait_until_set(stop_program);
     end_program_now();
 }

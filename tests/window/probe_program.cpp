@@ -14,6 +14,7 @@
 #include "libzv/src/glut-main-thread.h"
 #include "libzv/src/glut_message.h"
 #include "libzv/startup.h"
+#include "tests/window/probe_support.h"
 
 #include <GL/freeglut.h>
 #include <chrono>
@@ -25,16 +26,6 @@
 #include <vector>
 
 namespace {
-
-std::string scenario() {
-    const char *s = getenv("ZV_PROBE");
-    return s ? s : "end";
-}
-
-void report(const char *key, long long value) {
-    printf("%s=%lld\n", key, value);
-    fflush(stdout);
-}
 
 // Records its number in the order the window thread runs it.
 struct numbered_message : glut_message {
@@ -66,7 +57,7 @@ void exercise_queue() {
     }
     bool in_order = order.size() == 201;
     for (size_t i = 0; in_order && i < order.size(); i++) in_order = order[i] == int(i);
-    report("in_order", in_order);
+    probe_report("in_order", in_order);
 
     // While the window thread is busy, the cached position still answers (a wait would deadlock here).
     completion started, release;
@@ -76,42 +67,42 @@ void exercise_queue() {
     completion_wait(&started);
     int x = libzv_glut_get(GLUT_WINDOW_X);
     completion_finish(&release);
-    report("cached_x_answered", 1);
-    report("window_x", x);
+    probe_report("cached_x_answered", 1);
+    probe_report("window_x", x);
 
     char title[] = "Copied title";
     libzv_glut_set_window_title(title);
     memset(title, 'x', sizeof title - 1);
-    report("window_width", libzv_glut_get(GLUT_WINDOW_WIDTH)); // also waits until the title is set
+    probe_report("window_width", libzv_glut_get(GLUT_WINDOW_WIDTH)); // also waits until the title is set
 }
 
 } // namespace
 
 void set_dynamic_info() {
-    if (scenario() == "hidden") screen_hide_startup = 1;
+    if (probe_scenario("end") == "hidden") screen_hide_startup = 1;
 }
 
 void ZVMAIN(void *) {
-    report("lock_display_required", lock_display_required.load());
-    std::string s = scenario();
+    probe_report("lock_display_required", lock_display_required.load());
+    std::string s = probe_scenario("end");
     if (s == "queue") {
         exercise_queue();
     } else if (s == "hidden") {
-        report("up_before", libzv_is_glut_up());
+        probe_report("up_before", libzv_is_glut_up());
         libzv_start_glut_thread();
-        report("up_after", libzv_is_glut_up());
+        probe_report("up_after", libzv_is_glut_up());
         wait_until_set(stop_program);
     } else if (s == "track_position") {
         while (libzv_glut_get(GLUT_WINDOW_X) != 30 || libzv_glut_get(GLUT_WINDOW_Y) != 40)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        report("tracked", 1);
+        probe_report("tracked", 1);
     } else if (s == "critical") {
         error(502);
-        report("survived_critical_error", 1);
+        probe_report("survived_critical_error", 1);
     } else if (s == "first_frame") {
         while (frames_presented.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         auto now = std::chrono::system_clock::now().time_since_epoch();
-        report("first_frame_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        probe_report("first_frame_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     } else if (s == "idle") {
         wait_until_set(stop_program);
     }

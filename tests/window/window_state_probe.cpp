@@ -15,6 +15,7 @@
 #include "libzv/src/glut_message.h"
 #include "libzv/src/zvs.h"
 #include "libzv/startup.h"
+#include "tests/window/probe_support.h"
 
 #include <GL/freeglut.h>
 #include <chrono>
@@ -26,16 +27,6 @@
 #include <thread>
 
 namespace {
-
-std::string scenario() {
-    const char *s = getenv("ZV_PROBE");
-    return s ? s : "";
-}
-
-void report(const char *key, long long value) {
-    printf("%s=%lld\n", key, value);
-    fflush(stdout);
-}
 
 void report_text(const char *key, const zvs *s) {
     printf("%s=%.*s\n", key, int(s->length), reinterpret_cast<const char *>(s->chars));
@@ -68,75 +59,75 @@ int window_height() {
 
 void focus() {
     wait_for_go("focused");
-    report("focused", poll_until([] { return func__hasfocus() == -1; }) ? func__hasfocus() : 1);
+    probe_report("focused", poll_until([] { return func__hasfocus() == -1; }) ? func__hasfocus() : 1);
     wait_for_go("other");
-    report("other", poll_until([] { return func__hasfocus() == 0; }) ? func__hasfocus() : 1);
+    probe_report("other", poll_until([] { return func__hasfocus() == 0; }) ? func__hasfocus() : 1);
 }
 
 void fullscreen() {
     const int sw = func_screenwidth(), sh = func_screenheight();
     wait_for_go("start");
     sub__fullscreen(0, 0);
-    report("requested", func__fullscreen());
+    probe_report("requested", func__fullscreen());
     poll_until([&] { return full_screen.load() == 1 && window_width() == sw && window_height() == sh; });
-    report("full_width", window_width());
-    report("full_height", window_height());
+    probe_report("full_width", window_width());
+    probe_report("full_height", window_height());
     wait_for_go("back");
     sub__fullscreen(1, 0);
     poll_until([] { return full_screen.load() == 0 && window_width() == 640 && window_height() == 400; });
-    report("mode", func__fullscreen());
-    report("window_width", window_width());
-    report("window_height", window_height());
+    probe_report("mode", func__fullscreen());
+    probe_report("window_width", window_width());
+    probe_report("window_height", window_height());
 }
 
 void screen() {
-    report("desktop_width", func_screenwidth());
-    report("desktop_height", func_screenheight());
-    report("exists", func_windowexists());
-    report("handle", func__handle());
+    probe_report("desktop_width", func_screenwidth());
+    probe_report("desktop_height", func_screenheight());
+    probe_report("exists", func_windowexists());
+    probe_report("handle", func__handle());
     sub__screenmove(33, 44, 2);
     wait_for_go("moved");
     sub__screenmove(0, 0, 1);
     wait_for_go("centred");
     sub__screenhide();
-    report("hidden", func__screenhide());
+    probe_report("hidden", func__screenhide());
     wait_for_go("unmapped");
     sub__screenshow();
-    report("shown", func__screenhide());
-    report("iconic_before", func_screenicon());
+    probe_report("shown", func__screenhide());
+    probe_report("iconic_before", func_screenicon());
     wait_for_go("minimised");
     poll_until([] { return func_screenicon() == -1; });
-    report("iconic", func_screenicon());
+    probe_report("iconic", func_screenicon());
 }
 
 void drop() {
     sub__filedrop(1);
-    report("filedrop", func__filedrop());
+    probe_report("filedrop", func__filedrop());
     poll_until([] { return func__totaldroppedfiles() > 0; }, 30000);
-    report("total", func__totaldroppedfiles());
+    probe_report("total", func__totaldroppedfiles());
     for (int i = 0; i < 10 && func__totaldroppedfiles() > 0; i++)
         report_text("name", func__droppedfile(0, 0));
     report_text("after", func__droppedfile(0, 0));
-    report("total_after", func__totaldroppedfiles());
+    probe_report("total_after", func__totaldroppedfiles());
 }
 
 } // namespace
 
 void set_dynamic_info() {
-    if (scenario() == "early_title") screen_hide_startup = 1;
+    if (probe_scenario() == "early_title") screen_hide_startup = 1;
 }
 
 void ZVMAIN(void *) {
-    std::string s = scenario();
+    std::string s = probe_scenario();
     if (s == "title") {
         sub__title(zvs_new_txt("Window state probe"));
-        report("title_set", 1);
+        probe_report("title_set", 1);
         wait_until_set(stop_program);
     } else if (s == "early_title") {
         sub__title(zvs_new_txt("Titled before the window"));
-        report("exists_before", func_windowexists());
+        probe_report("exists_before", func_windowexists());
         sub__screenshow();
-        report("exists_after", func_windowexists());
+        probe_report("exists_after", func_windowexists());
         wait_until_set(stop_program);
     } else if (s == "focus") {
         focus();
