@@ -53,6 +53,11 @@ platform_key_state platform_read_key_state();
 // each Scroll Lock press it sees.
 void platform_scroll_lock_flip();
 
+// Turns a lock key's toggle over as if the key had been tapped: which 0 Caps Lock, 1 Num Lock, 2 Scroll
+// Lock (the layer's own toggle); other values do nothing. Safe from any thread. The change is the
+// server's, so the display loop's next lock sync reports it like a tap by the user.
+void platform_toggle_lock_key(int which);
+
 // ---- message box ----
 
 // A modal message box, shaped like tinyfd_messageBox: buttons "ok" or "yesno", icon "error", "warning"
@@ -110,3 +115,21 @@ void platform_drop_finish(platform_drop *drop);
 // Window thread: the function each accepted drop goes to, from platform_window_poll. Until one is set,
 // drops are refused.
 void platform_window_set_drop_handler(void (*handler)(platform_drop *drop));
+
+// Keys the window layer's callbacks never report, seen on the layer's connection (window thread, from
+// platform_window_poll). Pause and Break, each a press then a release paired by the physical key, so a
+// Break released after Ctrl reads as the Break it was.
+enum platform_window_key { platform_key_pause = 1, platform_key_break = 2 };
+// Window thread: the function those keys go to (press 1, release 0). Until one is set they are dropped.
+void platform_window_set_key_handler(void (*handler)(int key, int press));
+// What an event drained by platform_window_poll was, for the hooks below.
+enum platform_window_event_kind {
+    platform_event_other = 0,
+    platform_event_key_press = 1,   // key: the hardware scan code (set 1, 0x100 marks an extended key)
+    platform_event_key_release = 2, // key: as for a press
+    platform_event_focus_in = 3,
+    platform_event_focus_out = 4,
+};
+// Window thread: a function called around each event drained by platform_window_poll, before it is
+// handled (stage 1) and after (stage 2). Null for none.
+void platform_window_set_event_hook(void (*hook)(int stage, int kind, uint32_t key));

@@ -1,5 +1,6 @@
-// Keyboard state from the X server: lock toggles through Xkb, keys held through XQueryKeymap. The layer
-// opens its own connection so that it never shares freeglut's, which belongs to the window thread.
+// Keyboard state from the X server: lock toggles through Xkb, keys held through XQueryKeymap, and lock
+// keys turned over on request. The layer opens its own connection so that it never shares freeglut's,
+// which belongs to the window thread.
 #include "../platform.h"
 
 #include <X11/XKBlib.h>
@@ -15,12 +16,34 @@ Display *connection = nullptr;
 bool connection_tried = false;
 std::atomic<int> scroll_lock_toggle{0}; // written by the key intake, read by any thread
 
+Atom scroll_lock_indicator = None;
+
 Display *key_state_connection() {
     if (!connection_tried) {
         connection_tried = true;
         connection = XOpenDisplay(nullptr);
+        if (connection) {
+            // The keymap gives Scroll Lock no state, but its indicator may still be lit from before us
+            // (someone drove it as we do): start from it.
+            scroll_lock_indicator = XInternAtom(connection, "Scroll Lock", False);
+            Bool on = False;
+            if (XkbGetNamedIndicator(connection, scroll_lock_indicator, nullptr, &on, nullptr, nullptr))
+                scroll_lock_toggle.store(on ? 1 : 0, std::memory_order_relaxed);
+        }
     }
     return connection;
+}
+
+// Shows the layer's Scroll Lock toggle on the keyboard's indicator. The caller holds the lock.
+void mirror_scroll_lock(Display *dpy) {
+    bool on = scroll_lock_toggle.load(std::memory_order_relaxed) != 0;
+    XkbSetNamedIndicator(dpy, scroll_lock_indicator, True, on ? True : False, False, nullptr);
+    XFlush(dpy);
+}
+
+// The modifier bit a lock key latches: LockMask for Caps Lock, whatever the keymap binds Num Lock to.
+unsigned lock_mask(Display *dpy, int which) {
+    return which == 0 ? LockMask : XkbKeysymToModifiers(dpy, XK_Num_Lock);
 }
 
 bool key_is_down(Display *dpy, const char keys[32], KeySym sym) {
@@ -32,9 +55,9 @@ bool key_is_down(Display *dpy, const char keys[32], KeySym sym) {
 
 platform_key_state platform_read_key_state() {
     platform_key_state s{};
-    s.scroll_lock_on = scroll_lock_toggle.load(std::memory_order_relaxed) != 0;
     std::lock_guard<std::mutex> guard(connection_lock);
     Display *dpy = key_state_connection();
+    s.scroll_lock_on = scroll_lock_toggle.load(std::memory_order_relaxed) != 0;
     if (!dpy) return s;
 
     XkbStateRec state{};
@@ -56,5 +79,27 @@ platform_key_state platform_read_key_state() {
 }
 
 void platform_scroll_lock_flip() {
+    std::lock_guard<std::mutex> guard(connection_lock);
+    Display *dpy = key_state_connection();
     scroll_lock_toggle.fetch_xor(1, std::memory_order_relaxed);
+    if (dpy) mirror_scroll_lock(dpy);
+}
+
+void platform_toggle_lock_key(int which) {
+    if (which == 2) {
+        platform_scroll_lock_flip();
+        return;
+    }
+    if (which != 0 && which != 1) return;
+    std::lock_guard<std::mutex> guard(connection_lock);
+    Display *dpy = key_state_connection();
+    if (!dpy) return;
+    // Latching the modifier is what tapping the key does to the keyboard's state (the indicator
+    // follows), without a key event that would land in whichever window has the focus.
+    unsigned mask = lock_mask(dpy, which);
+    if (!mask) return;
+    XkbStateRec state{};
+    if (XkbGetState(dpy, XkbUseCoreKbd, &state) != Success) return;
+    XkbLockModifiers(dpy, XkbUseCoreKbd, mask, (state.locked_mods & mask) ? 0 : mask);
+    XSync(dpy, False);
 }

@@ -1,10 +1,13 @@
 // The window's platform side on X11: fixed-size hints, focus, minimised state and desktop size, read
-// and set on a connection of the layer's own, which also carries file drops (xdnd.cpp).
+// and set on a connection of the layer's own, which also carries file drops (xdnd.cpp) and the keys
+// freeglut never reports (Pause, Break, Scroll Lock).
 #include "../platform.h"
 #include "window_x11.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <atomic>
 
 std::mutex window_x11_lock;
@@ -14,8 +17,15 @@ namespace {
 
 Display *connection = nullptr;
 bool connection_tried = false;
-bool resizable = false;             // window thread, before adoption
-void (*expose_handler)() = nullptr; // window thread
+bool resizable = false;                                          // window thread, before adoption
+void (*expose_handler)() = nullptr;                              // window thread
+void (*key_handler)(int key, int press) = nullptr;               // window thread
+void (*event_hook)(int stage, int kind, uint32_t key) = nullptr; // window thread
+
+// What each physical key (by X keycode) was taken for when pressed, so its release says the same
+// whatever the modifiers are by then: 0 nothing of ours, else a platform_window_key, or scroll_lock_held.
+constexpr uint8_t scroll_lock_held = 0x80;
+uint8_t pressed_as[256] = {}; // window thread
 // Read by the error handler on whichever thread an error of any connection arrives.
 std::atomic<Display *> error_connection{nullptr};
 std::atomic<XErrorHandler> previous_error_handler{nullptr};
@@ -89,6 +99,99 @@ bool pointer_inside(Display *dpy, Window w) {
     return under == top;
 }
 
+// The hardware scan code of an X keycode (evdev: the kernel's key number + 8), in the form the runtime's
+// hook expects: set 1, with 0x100 for the keys that arrive with an 0xE0 prefix. The kernel numbers the
+// main block 1 to 88 exactly as set 1 does; the extended keys are listed.
+uint32_t scan_code_of(unsigned keycode) {
+    // clang-format off
+    static constexpr struct { uint8_t key; uint16_t scan; } extended[] = {
+        {96, 0x11C},  // keypad Enter
+        {97, 0x11D},  // right Ctrl
+        {98, 0x135},  // keypad /
+        {99, 0x137},  // Print Screen / SysRq
+        {100, 0x138}, // right Alt
+        {102, 0x147}, // Home
+        {103, 0x148}, // Up
+        {104, 0x149}, // Page Up
+        {105, 0x14B}, // Left
+        {106, 0x14D}, // Right
+        {107, 0x14F}, // End
+        {108, 0x150}, // Down
+        {109, 0x151}, // Page Down
+        {110, 0x152}, // Insert
+        {111, 0x153}, // Delete
+        {119, 0x045}, // Pause
+        {125, 0x15B}, // left Windows key
+        {126, 0x15C}, // right Windows key
+        {127, 0x15D}, // Menu
+    };
+    // clang-format on
+    if (keycode < 8) return 0;
+    unsigned key = keycode - 8;
+    if (key >= 1 && key <= 88) return key == 69 ? 0x145 : key; // Num Lock comes extended, Pause not
+    for (auto &e : extended)
+        if (e.key == key) return e.scan;
+    return 0;
+}
+
+// The keysym the key gives with the modifiers of the event: Ctrl turns Pause into Break.
+KeySym keysym_of(Display *dpy, const XKeyEvent &key) {
+    KeySym sym = NoSymbol;
+    unsigned consumed = 0;
+    if (!XkbLookupKeySym(dpy, KeyCode(key.keycode), key.state, &consumed, &sym)) sym = NoSymbol;
+    return sym;
+}
+
+// A key event on our window: what freeglut does not report. Returns the key to hand to the runtime
+// (press or release), 0 when none. The caller holds the lock.
+int take_key_event(Display *dpy, const XKeyEvent &key, bool press, int *handed_press) {
+    uint8_t &held = pressed_as[key.keycode & 0xFF];
+    if (!press) {
+        // A release only counts for a key seen pressed: XTEST input can bring a stray release first.
+        uint8_t was = held;
+        held = 0;
+        *handed_press = 0;
+        return was == scroll_lock_held ? 0 : was;
+    }
+    KeySym sym = keysym_of(dpy, key);
+    int taken = 0;
+    if (sym == XK_Break || (sym == XK_Pause && (key.state & ControlMask)))
+        taken = platform_key_break;
+    else if (sym == XK_Pause)
+        taken = platform_key_pause;
+    if (sym == XK_Scroll_Lock) {
+        // The toggle turns once per press; a held key's repeats leave it alone.
+        if (held != scroll_lock_held) {
+            held = scroll_lock_held;
+            platform_scroll_lock_flip();
+        }
+        return 0;
+    }
+    if (!taken) return 0;
+    // A held key repeats as presses only (detectable auto-repeat); it stays what it was first taken for.
+    if (!held) held = uint8_t(taken);
+    *handed_press = 1;
+    return held;
+}
+
+int event_kind(const XEvent &event, uint32_t *key) {
+    *key = 0;
+    switch (event.type) {
+    case KeyPress:
+        *key = scan_code_of(event.xkey.keycode);
+        return platform_event_key_press;
+    case KeyRelease:
+        *key = scan_code_of(event.xkey.keycode);
+        return platform_event_key_release;
+    case FocusIn:
+        return platform_event_focus_in;
+    case FocusOut:
+        return platform_event_focus_out;
+    default:
+        return platform_event_other;
+    }
+}
+
 } // namespace
 
 Display *window_x11_display() {
@@ -107,6 +210,14 @@ void platform_window_set_expose_handler(void (*handler)()) {
     expose_handler = handler;
 }
 
+void platform_window_set_key_handler(void (*handler)(int key, int press)) {
+    key_handler = handler;
+}
+
+void platform_window_set_event_hook(void (*hook)(int stage, int kind, uint32_t key)) {
+    event_hook = hook;
+}
+
 void platform_window_set_resizable(bool value) {
     std::lock_guard<std::mutex> guard(window_x11_lock);
     resizable = value;
@@ -122,8 +233,13 @@ void platform_window_adopt(uint64_t native_window) {
     if (!resizable && XGetWindowAttributes(dpy, window_x11_window, &attributes))
         set_size_hints(dpy, window_x11_window, attributes.width, attributes.height, true);
     xdnd_adopt(dpy, window_x11_window);
-    // Every client that selects exposure gets its own copy of the events: freeglut keeps its own.
-    XSelectInput(dpy, window_x11_window, ExposureMask);
+    // Every client that selects these gets its own copy of the events: freeglut keeps its own. Button
+    // presses are freeglut's alone (only one client may select them).
+    XSelectInput(dpy, window_x11_window, ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    // Without it, a held key repeats as release-press pairs, and XTEST input brings a release before
+    // each press.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(dpy, True, &supported);
     XFlush(dpy);
 }
 
@@ -142,23 +258,40 @@ void platform_window_free_size() {
 }
 
 void platform_window_poll() {
-    platform_drop *drop = nullptr;
-    bool exposed = false;
-    {
-        std::lock_guard<std::mutex> guard(window_x11_lock);
-        if (!connection || !window_x11_window) return;
-        while (!drop && XPending(connection)) {
-            XEvent event;
+    // One event at a time, and the lock released before anything of the runtime's runs: its hooks and
+    // handlers may ask this layer about the window (focus) themselves.
+    for (;;) {
+        XEvent event;
+        {
+            std::lock_guard<std::mutex> guard(window_x11_lock);
+            if (!connection || !window_x11_window) return;
+            if (!XPending(connection)) {
+                xdnd_check_timeout(connection);
+                return;
+            }
             XNextEvent(connection, &event);
-            if (event.type == Expose && event.xexpose.window == window_x11_window)
+        }
+        uint32_t key = 0;
+        int kind = event_kind(event, &key);
+        if (event_hook) event_hook(1, kind, key);
+        platform_drop *drop = nullptr;
+        int handed = 0, handed_press = 0;
+        bool exposed = false;
+        {
+            std::lock_guard<std::mutex> guard(window_x11_lock);
+            bool ours = event.xany.window == window_x11_window;
+            if (event.type == Expose && ours)
                 exposed = true;
-            else
+            else if ((event.type == KeyPress || event.type == KeyRelease) && ours)
+                handed = take_key_event(connection, event.xkey, event.type == KeyPress, &handed_press);
+            else if (event.type != FocusIn && event.type != FocusOut)
                 drop = xdnd_handle_event(connection, event);
         }
-        xdnd_check_timeout(connection);
+        if (exposed && expose_handler) expose_handler();
+        if (handed && key_handler) key_handler(handed, handed_press);
+        if (drop) xdnd_deliver(drop);
+        if (event_hook) event_hook(2, kind, key);
     }
-    if (exposed && expose_handler) expose_handler();
-    if (drop) xdnd_deliver(drop);
 }
 
 bool platform_window_has_focus() {
