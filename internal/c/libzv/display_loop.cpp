@@ -3,6 +3,7 @@
 #include "display_loop.h"
 
 #include "display/display_frames.h"
+#include "keyboard/key_intake.h"
 #include "platform/platform.h"
 #include "program_end.h"
 #include "runtime_flags.h"
@@ -66,8 +67,8 @@ void MAIN_LOOP(void *) {
             frame.fetch_add(1);
         }
         vertical_retrace_in_progress.store(0);
-        // On the other cycles the lock keys are brought in line with the keyboard, once the runtime
-        // keeps key state.
+        // Lock keys turned by the user arrive as their presses and releases on the other cycles.
+        if (!toggle) keyboard_sync_locks();
     }
     display_loop_shutdown();
 }

@@ -6,6 +6,7 @@
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/render_state.h"
 #include "libzv/display/window_state.h"
+#include "libzv/keyboard/key_intake.h"
 #include "libzv/text/fonts.h"
 #include "libzv/video/images.h"
 #include "runtime_flags.h"
@@ -60,8 +61,8 @@ int main(int argc, char **argv) {
     FS_SaveStartDirectory();
     startup_change_to_executable_folder();
     command_initialize(argc, argv);
-    // The keyboard's lock and modifier state is sampled into the key state here once the runtime keeps
-    // key state.
+    // Locks already on and modifiers already down become held keys, as if pressed now.
+    keyboard_startup_state();
     cmem_init_bios_keyboard_buffer();
     startup_create_screen();
     startup_register_devices();

@@ -117,8 +117,9 @@ void platform_drop_finish(platform_drop *drop);
 void platform_window_set_drop_handler(void (*handler)(platform_drop *drop));
 
 // Keys the window layer's callbacks never report, seen on the layer's connection (window thread, from
-// platform_window_poll). Pause and Break, each a press then a release paired by the physical key, so a
-// Break released after Ctrl reads as the Break it was.
+// platform_window_poll). Pause and Break (Ctrl+Pause, or Ctrl+Scroll Lock as on keyboards without a
+// Pause key), each a press then a release paired by the physical key, so a Break released after Ctrl
+// reads as the Break it was.
 enum platform_window_key { platform_key_pause = 1, platform_key_break = 2 };
 // Window thread: the function those keys go to (press 1, release 0). Until one is set they are dropped.
 void platform_window_set_key_handler(void (*handler)(int key, int press));

@@ -7,6 +7,9 @@
 #include "glut_message.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/window_state.h"
+#include "libzv/keyboard/custom_events.h"
+#include "libzv/keyboard/glut_keys.h"
+#include "libzv/keyboard/key_codes.h"
 #include "libzv/platform/platform.h"
 #include "threads.h"
 
@@ -46,6 +49,46 @@ void window_moved(int, int) {
     libzv_glut_window_geometry_changed();
 }
 
+// The platform layer's reports, handed to the runtime's window-layer hooks.
+void files_dropped(platform_drop *drop) {
+    zorvik_custom_event(4, 0, 0, 0, 0, 0, 0, 0, 0, drop, nullptr);
+}
+
+void layer_key(int key, int press) {
+    int64_t code = key == platform_key_break ? key_break : key_pause;
+    zorvik_custom_event(2, code, press ? 1 : -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+}
+
+// The hook speaks in the messages of the window system it was made for: key down and up with the scan
+// code in bits 16 to 24 of the second parameter, focus gained and lost.
+void layer_event(int stage, int kind, uint32_t key) {
+    constexpr int32_t message_set_focus = 0x0007, message_kill_focus = 0x0008;
+    constexpr int32_t message_key_down = 0x0100, message_key_up = 0x0101;
+    int32_t message = 0;
+    int64_t detail = 0;
+    switch (kind) {
+    case platform_event_key_press:
+        message = message_key_down;
+        detail = int64_t(key & 0x1FF) << 16;
+        break;
+    case platform_event_key_release:
+        message = message_key_up;
+        detail = int64_t(key & 0x1FF) << 16;
+        break;
+    case platform_event_focus_in:
+        message = message_set_focus;
+        break;
+    case platform_event_focus_out:
+        message = message_kill_focus;
+        break;
+    default:
+        break;
+    }
+    int32_t stage_number = stage;
+    zorvik_os_event_windows(reinterpret_cast<void *>(uintptr_t(window_handle.load())), message, 0, detail,
+                            &stage_number);
+}
+
 void create_window(int argc, char **argv) {
     glutInitWarningFunc(ignore_glut_warning);
     glutInitErrorFunc(end_on_glut_error);
@@ -71,8 +114,10 @@ void create_window(int argc, char **argv) {
     uint64_t native_window = glXGetCurrentDrawable();
     Zorvik_Window_Handle(native_window);
     platform_window_set_resizable(Zorvik_Resizable() != 0);
-    platform_window_set_drop_handler(window_files_dropped);
+    platform_window_set_drop_handler(files_dropped);
     platform_window_set_expose_handler(presentation_window_exposed);
+    platform_window_set_key_handler(layer_key);
+    platform_window_set_event_hook(layer_event);
     platform_window_adopt(native_window);
 
     GLenum glew = glewInit();
@@ -83,7 +128,11 @@ void create_window(int argc, char **argv) {
     glutIdleFunc(GLUT_IDLEFUNC);
     glutReshapeFunc(GLUT_RESHAPE_FUNC);
     glutPositionFunc(window_moved);
-    // Keyboard and mouse callbacks are registered here once key intake exists.
+    glutKeyboardFunc(GLUT_KEYBOARD_FUNC);
+    glutKeyboardUpFunc(GLUT_KEYBOARDUP_FUNC);
+    glutSpecialFunc(GLUT_SPECIAL_FUNC);
+    glutSpecialUpFunc(GLUT_SPECIALUP_FUNC);
+    // Mouse callbacks are registered here once mouse intake exists.
 }
 
 } // namespace

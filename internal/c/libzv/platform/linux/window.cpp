@@ -159,7 +159,9 @@ int take_key_event(Display *dpy, const XKeyEvent &key, bool press, int *handed_p
         taken = platform_key_break;
     else if (sym == XK_Pause)
         taken = platform_key_pause;
-    if (sym == XK_Scroll_Lock) {
+    // Ctrl+Scroll Lock is the Break of keyboards without a Pause key; it turns no toggle.
+    if (sym == XK_Scroll_Lock && (key.state & ControlMask)) taken = platform_key_break;
+    if (sym == XK_Scroll_Lock && !taken) {
         // The toggle turns once per press; a held key's repeats leave it alone.
         if (held != scroll_lock_held) {
             held = scroll_lock_held;
