@@ -1,5 +1,6 @@
 #include "x11_helpers.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -151,4 +152,71 @@ unsigned long window_pixel(Display *dpy, Window w, int x, int y) {
     unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
     XDestroyImage(img);
     return p;
+}
+
+bool focus_window(Display *dpy, Window w, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        XRaiseWindow(dpy, w);
+        XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        if (focus == w) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+Window create_plain_window(Display *dpy, int x, int y, int width, int height) {
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, y, unsigned(width), unsigned(height), 0, 0,
+                                   WhitePixel(dpy, DefaultScreen(dpy)));
+    XSelectInput(dpy, w, StructureNotifyMask);
+    XMapRaised(dpy, w);
+    // Focus can only go to a viewable window.
+    for (;;) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == MapNotify && ev.xmap.window == w) break;
+    }
+    return w;
+}
+
+void fake_key(Display *dpy, KeySym sym, bool press) {
+    KeyCode kc = XKeysymToKeycode(dpy, sym);
+    if (!kc) return;
+    XTestFakeKeyEvent(dpy, kc, press ? True : False, CurrentTime);
+    XSync(dpy, False);
+}
+
+void tap_key(Display *dpy, KeySym sym) {
+    fake_key(dpy, sym, true);
+    fake_key(dpy, sym, false);
+}
+
+unsigned lock_modifier(Display *dpy, KeySym lock) {
+    return lock == XK_Caps_Lock ? LockMask : XkbKeysymToModifiers(dpy, lock);
+}
+
+bool modifier_locked(Display *dpy, unsigned mask) {
+    XkbStateRec state{};
+    if (XkbGetState(dpy, XkbUseCoreKbd, &state) != Success) return false;
+    return (state.locked_mods & mask) != 0;
+}
+
+void set_modifier_locked(Display *dpy, unsigned mask, bool locked) {
+    XkbLockModifiers(dpy, XkbUseCoreKbd, mask, locked ? mask : 0);
+    XSync(dpy, False);
+}
+
+bool indicator_lit(Display *dpy, const char *name) {
+    Bool on = False;
+    XkbGetNamedIndicator(dpy, XInternAtom(dpy, name, False), nullptr, &on, nullptr, nullptr);
+    return on;
+}
+
+void set_indicator(Display *dpy, const char *name, bool lit) {
+    XkbSetNamedIndicator(dpy, XInternAtom(dpy, name, False), True, lit ? True : False, False, nullptr);
+    XSync(dpy, False);
 }

@@ -32,3 +32,23 @@ bool wait_for_size(Display *dpy, Window w, int width, int height, int timeout_ms
 void press_return_in(Display *dpy, Window w);
 // The colour 0xRRGGBB of one window pixel.
 unsigned long window_pixel(Display *dpy, Window w, int x, int y);
+
+// ---- keys, for the keyboard tests ----
+// Gives the window the keyboard focus and waits (up to timeout_ms) until the server says it has it.
+bool focus_window(Display *dpy, Window w, int timeout_ms);
+// A plain mapped window of the test's own at (x, y), to take the focus away; destroy it with
+// XDestroyWindow.
+Window create_plain_window(Display *dpy, int x, int y, int width, int height);
+// One key of the keymap pressed or released through XTEST, by keysym; the X server then sends it to the
+// focused window exactly as from a keyboard (no modifiers added, unlike xdotool).
+void fake_key(Display *dpy, KeySym sym, bool press);
+// Press and release.
+void tap_key(Display *dpy, KeySym sym);
+// The modifier bit a lock key latches (LockMask for Caps Lock, the keymap's for Num Lock).
+unsigned lock_modifier(Display *dpy, KeySym lock);
+// Whether the keyboard's locked modifiers include mask, and setting them without a key event.
+bool modifier_locked(Display *dpy, unsigned mask);
+void set_modifier_locked(Display *dpy, unsigned mask, bool locked);
+// The lit state of a named keyboard indicator ("Scroll Lock"), and setting it.
+bool indicator_lit(Display *dpy, const char *name);
+void set_indicator(Display *dpy, const char *name, bool lit);

@@ -1,0 +1,155 @@
+// A program unit for the keyboard tests. Its routine does what ZV_PROBE asks and reports on standard
+// output, one "key=value" line per fact; steps that wait for the test wait for the file ZV_GO_DIR/<step>.
+//   sleep    waits for keys with sub_sleep(0, 0) over and over; after each wait reports "woke=N", the
+//            wall-clock time it returned ("woke_ns") and what zvs_inkey then reads ("inkey=", hex bytes)
+//   keyhit   reports every key-hit code as it comes ("hit=N")
+//   locks    reports when Caps Lock turned on outside is seen, then when it is off again
+//   set_locks  turns Num Lock and Scroll Lock on, then (after "off") off again
+//   tap      no window: taps the key ZV_KEY (a keysym name) through XTEST and reports the wall-clock time
+//            of the press ("pressed_ns"); the latency benchmark's helper
+#include "libzv/keyboard/key_codes.h"
+#include "libzv/keyboard/key_wait.h"
+#include "libzv/keyboard/lock_keys.h"
+#include "libzv/program_end.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/src/zvs.h"
+#include "libzv/startup.h"
+#include "probe_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <time.h>
+
+namespace {
+
+long long wall_clock_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+void wait_for_go(const char *step) {
+    const char *dir = getenv("ZV_GO_DIR");
+    std::string path = std::string(dir ? dir : "/nonexistent") + "/" + step;
+    struct stat st;
+    for (int i = 0; i < 1500 && stat(path.c_str(), &st) != 0 && !stop_program_state(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool poll_until(const std::function<bool()> &done, int timeout_ms = 10000) {
+    for (int waited = 0; waited < timeout_ms && !stop_program_state(); waited += 5) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// Everything the BIOS buffer holds, as hex bytes.
+std::string read_all_keys() {
+    std::string hex;
+    const uint32_t mark = zvs_tmp_list_nexti;
+    for (;;) {
+        const zvs *k = zvs_inkey();
+        if (!k || k->length == 0) break;
+        char byte[4];
+        for (int32_t i = 0; i < k->length; i++) {
+            snprintf(byte, sizeof byte, "%02x", k->chars[i]);
+            hex += byte;
+        }
+        zvs_cleanup_temps(mark, 0);
+    }
+    zvs_cleanup_temps(mark, 0);
+    return hex;
+}
+
+void sleep_loop() {
+    for (int n = 1; !stop_program_state(); n++) {
+        probe_report("waiting", n);
+        sub_sleep(0, 0);
+        long long at = wall_clock_ns();
+        if (stop_program_state()) break;
+        probe_report("woke_ns", at);
+        probe_report("woke", n);
+        printf("inkey=%s\n", read_all_keys().c_str());
+        fflush(stdout);
+    }
+}
+
+void keyhit_loop() {
+    probe_report("listening", 1);
+    while (!stop_program_state()) {
+        int32_t hit = func__keyhit();
+        if (hit)
+            probe_report("hit", hit);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void locks() {
+    probe_report("caps_before", func__capslock());
+    wait_for_go("caps_on");
+    poll_until([] { return func__capslock() == -1 && func__keydown(key_caps_lock) == -1; });
+    probe_report("caps", func__capslock());
+    probe_report("caps_held", func__keydown(key_caps_lock));
+    wait_for_go("caps_off");
+    poll_until([] { return func__capslock() == 0 && func__keydown(key_caps_lock) == 0; });
+    probe_report("caps_off", func__capslock());
+    probe_report("caps_held_off", func__keydown(key_caps_lock));
+}
+
+void set_locks() {
+    sub__numlock(1);
+    sub__scrolllock(1);
+    probe_report("num", func__numlock());
+    probe_report("scroll", func__scrolllock());
+    wait_for_go("off");
+    sub__numlock(2);
+    sub__scrolllock(2);
+    probe_report("num_off", func__numlock());
+    probe_report("scroll_off", func__scrolllock());
+}
+
+void tap() {
+    Display *dpy = XOpenDisplay(nullptr);
+    const char *name = getenv("ZV_KEY");
+    KeyCode kc = dpy ? XKeysymToKeycode(dpy, XStringToKeysym(name ? name : "x")) : 0;
+    if (!kc) {
+        probe_report("pressed_ns", 0);
+        return;
+    }
+    XSync(dpy, False);
+    probe_report("pressed_ns", wall_clock_ns());
+    XTestFakeKeyEvent(dpy, kc, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, kc, False, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+} // namespace
+
+void set_dynamic_info() {
+    if (probe_scenario() == "tap") screen_hide_startup = 1;
+}
+
+void ZVMAIN(void *) {
+    std::string s = probe_scenario();
+    if (s == "locks")
+        locks();
+    else if (s == "set_locks")
+        set_locks();
+    else if (s == "tap")
+        tap();
+    if (s != "sleep" && s != "keyhit") end_program_now();
+    if (s == "sleep")
+        sleep_loop();
+    else
+        keyhit_loop();
+    // Only a close request ends these: park as the statement boundary would.
+    end();
+}
