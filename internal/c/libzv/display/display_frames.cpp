@@ -254,6 +254,9 @@ compose_result display_compose_palette_page(const img_struct &page, display_fram
 }
 
 void display() {
+    // Only a pass that starts after the program asked for the screen ends the request: one already under
+    // way may have read the page before the program finished drawing it.
+    const bool requested = autodisplay.load() == -1;
     grant_display_lock();
     if (screen_hide.load()) {
         display_called.store(1);
@@ -283,7 +286,7 @@ void display() {
     }
     grant_display_lock();
     int32_t pending = -1;
-    autodisplay.compare_exchange_strong(pending, 0);
+    if (requested) autodisplay.compare_exchange_strong(pending, 0);
     display_called.store(1);
     display_called.notify_all();
 }
