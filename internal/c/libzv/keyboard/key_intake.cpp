@@ -307,7 +307,7 @@ void cycle_full_screen() {
     force_display_update.store(1);
 }
 
-// Steps 2 to 11 of a press; false when a combination took the key.
+// A press up to sleep_break: the combinations first, then the ring and the BIOS.
 void press(uint32_t code) {
     const bool insert_was_held = held_exactly(key_insert);
     const bool scroll_lock_was_held = held_exactly(key_scroll_lock);
@@ -552,6 +552,21 @@ void keyhit_discard_unread() {
 void port60h_clear() {
     std::lock_guard<std::recursive_mutex> guard(intake_lock);
     port60h_events.store(0, std::memory_order_release);
+}
+
+void key_intake_reset_for_tests() {
+    std::lock_guard<std::recursive_mutex> guard(intake_lock);
+    {
+        std::lock_guard<std::mutex> held_guard(keyheld_lock);
+        keyheld_n = 0;
+    }
+    keyhit_clear();
+    bios_keyboard_buffer_clear();
+    port60h_clear();
+    keyup_mask_last = -1;
+    suspend_program.store(0);
+    sleep_break.store(0);
+    update_shift_state();
 }
 
 // ---- lock keys ----

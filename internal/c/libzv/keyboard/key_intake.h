@@ -118,6 +118,9 @@ void keyhit_clear();
 void keyhit_discard_unread();
 void port60h_clear();
 
+// Tests: everything above back to its state before start-up (nothing held, every buffer empty, no pause).
+void key_intake_reset_for_tests();
+
 // ---- the lock keys and start-up ----
 
 // Start-up, before the other threads run: Scroll Lock's state, held modifiers and lock keys that are on
