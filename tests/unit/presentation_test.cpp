@@ -282,6 +282,30 @@ TEST_F(Presentation, FullScreenRequestsWaitForAPendingReshape) {
     EXPECT_EQ(full_screen_set.load(), -1);
 }
 
+// A static screen: the builder discards its passes, which moves the frame order every pass. Redrawing
+// then matters only for hardware commands (they belong to one order and must appear and go away).
+TEST(PresentationRedraw, AnUnchangedFrameIsDrawnAgainOnlyWhenSomethingCanLookDifferent) {
+    struct row {
+        bool new_frame, order_moved, full_screen, resized, exposed, commands_now, commands_last, redraw;
+    } rows[] = {
+        {false, false, false, false, false, false, false, false}, // nothing at all
+        {false, true, false, false, false, false, false, false},  // a discarded pass, no commands
+        {true, true, false, false, false, false, false, true},    // a new frame
+        {false, false, true, false, false, false, false, true},   // full screen asked
+        {false, false, false, true, false, false, false, true},   // reshaped
+        {false, false, false, false, true, false, false, true},   // uncovered
+        {false, true, false, false, false, true, false, true},    // a put waits for this order
+        {false, true, false, false, false, false, true, true},    // last draw's put must go away
+        {false, false, false, false, false, true, true, false},   // same order: drawn already
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(redraw_needed(r.new_frame, r.order_moved, r.full_screen, r.resized, r.exposed,
+                                r.commands_now, r.commands_last),
+                  r.redraw)
+            << r.new_frame << r.order_moved << r.full_screen << r.resized << r.exposed << r.commands_now
+            << r.commands_last;
+}
+
 TEST_F(Presentation, TheRedrawRate) {
     struct Case {
         double rate;

@@ -48,11 +48,7 @@ bool window_size_fixed = false; // the window has been fixed to a frame size onc
 int32_t letterbox_img = 0;      // 1 x 1 opaque black, made at the first bar
 bool window_exposed = false;    // the window's pixels were lost since the last draw
 
-// The first of two ways to get out of the draw: nothing new to show.
-bool nothing_new(bool new_frame, int64_t snapshot, int32_t fs_set) {
-    return last_rendered_hardware_display_frame_order == snapshot && !new_frame && fs_set == -1 &&
-           !os_resize_event && !window_exposed;
-}
+bool last_draw_had_commands = false; // hardware commands waited when the window last drew
 
 void draw_software_screen(int32_t position, const display_frame_record &n, bool new_frame) {
     if (n.width <= 0 || n.height <= 0 || !n.pixels) return;
@@ -132,7 +128,14 @@ void present() {
         new_frame = false;
     }
     const int64_t snapshot = last_hardware_display_frame_order.load(std::memory_order_acquire);
-    if (nothing_new(new_frame, snapshot, full_screen_set.load(std::memory_order_acquire))) return;
+    const bool commands = hardware_commands_pending() > 0;
+    const bool order_moved = last_rendered_hardware_display_frame_order != snapshot;
+    if (!redraw_needed(new_frame, order_moved, full_screen_set.load(std::memory_order_acquire) != -1,
+                       os_resize_event != 0, window_exposed, commands, last_draw_had_commands)) {
+        last_rendered_hardware_display_frame_order = snapshot;
+        return;
+    }
+    last_draw_had_commands = commands;
 
     const display_frame_record &n = display_frame[pick.next];
     const int32_t fw = n.width, fh = n.height;
@@ -286,6 +289,15 @@ full_screen_action decide_full_screen(int32_t fw, int32_t fh) {
     // A request the program made meanwhile stays pending for the next draw.
     full_screen_set.compare_exchange_strong(requested, -1, std::memory_order_acq_rel);
     return action;
+}
+
+bool redraw_needed(bool new_frame, bool order_moved, bool full_screen_pending, bool resized, bool exposed,
+                   bool commands_now, bool commands_last_draw) {
+    if (new_frame || full_screen_pending || resized || exposed) return true;
+    // The builder moves the order also when it discards a pass over an unchanged page. That matters
+    // only to the hardware layers, whose commands belong to one order: with none waiting now and none
+    // drawn last time, the same frame would be drawn again to the very same picture.
+    return order_moved && (commands_now || commands_last_draw);
 }
 
 void presentation_window_exposed() {

@@ -53,6 +53,11 @@ extern int64_t last_rendered_hardware_display_frame_order;
 // Window thread: the window's pixels were lost (uncovered, or moved, with no compositor keeping them),
 // so the next draw redraws even when nothing else is new. The platform layer calls it on an expose.
 void presentation_window_exposed();
+// Whether the draw callback has anything new to show: a newly taken frame, a pending full-screen change,
+// a reshape or lost pixels since the last draw, or a new frame order while hardware commands wait or
+// were drawn last time. Otherwise it returns before any GL call.
+bool redraw_needed(bool new_frame, bool order_moved, bool full_screen_pending, bool resized, bool exposed,
+                   bool commands_now, bool commands_last_draw);
 
 void GLUT_IDLEFUNC();
 void GLUT_DISPLAY_REQUEST();
