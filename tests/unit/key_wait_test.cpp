@@ -152,6 +152,43 @@ TEST_F(KeyWait, MapUnicode) {
     sub__mapunicode(saved, 200);
 }
 
+// Intake on another thread while the program thread reads: every entry arrives once, in order, and a
+// key dropped from a full buffer never comes back later.
+TEST_F(KeyWait, ReadingWhileKeysArriveKeepsTheirOrder) {
+    constexpr uint32_t presses = 20000;
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        for (uint32_t i = 1; i <= presses; i++) {
+            tap(0x40000000 + i); // the ring only
+            tap(uint32_t('a' + i % 26));
+        }
+        done = true;
+    });
+    int64_t last_hit = 0, hits = 0;
+    int last_char = -1, chars = 0;
+    for (;;) {
+        const bool finished = done.load();
+        for (int32_t k = func__keyhit(); k != 0; k = func__keyhit()) {
+            if (k < 0x40000000) continue;
+            EXPECT_GT(k, last_hit);
+            last_hit = k;
+            hits++;
+        }
+        for (std::string c = inkey(); !c.empty(); c = inkey()) {
+            ASSERT_EQ(c.size(), 1u);
+            chars++;
+            last_char = c[0];
+        }
+        zvs_cleanup_temps(mark, 0);
+        if (finished) break;
+    }
+    window.join();
+    EXPECT_EQ(last_hit, 0x40000000 + int64_t(presses)) << "the newest entry is never lost";
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(chars, 0);
+    EXPECT_GE(last_char, 'a');
+}
+
 // The wait is a behaviour test over real time, so its bounds are wide.
 TEST_F(KeyWait, SleepWithSecondsEndsAfterThemWithoutAKey) {
     const int64_t start = GetTicks();
@@ -190,10 +227,8 @@ TEST_F(KeyWait, SleepIgnoresAPressBeforeItAndReleases) {
     EXPECT_GE(GetTicks() - start, 50);
 }
 
-TEST_F(KeyWait, SleepReturnsAtOnceWhenStoppingOrAnErrorIsPending) {
-    stop_program = 1;
-    sub_sleep(0, 0);
-    stop_program = 0;
+// (Stopping is not tried here: the statement-boundary check each poll runs parks the thread for good.)
+TEST_F(KeyWait, SleepReturnsAtOnceWhileAnErrorIsPending) {
     error(5);
     sub_sleep(0, 0);
     EXPECT_EQ(take_error(), 5);
