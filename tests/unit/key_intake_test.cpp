@@ -256,9 +256,11 @@ TEST_F(KeyIntake, SixteenthUnreadBiosEntryIsDropped) {
 }
 
 TEST_F(KeyIntake, FullKeyHitRingOverwritesItsOldestEntry) {
-    for (uint32_t i = 0; i < 8191; i++) keydown(0x40000000 + i);
-    keydown(0x40000000 + 8191);
-    for (uint32_t i = 0; i <= 8191; i++) keyheld_remove(0x40000000 + i);
+    // Let go of each code without a release entry, so only the presses fill the ring.
+    for (uint32_t i = 0; i <= 8191; i++) {
+        keydown(0x40000000 + i);
+        keyheld_remove(0x40000000 + i);
+    }
     const std::vector<int64_t> got = ring();
     ASSERT_EQ(got.size(), 8191u);
     EXPECT_EQ(got.front(), 0x40000000 + 1);
