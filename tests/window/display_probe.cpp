@@ -3,6 +3,8 @@
 //   text       prints the items of display_scenes.h on the start-up text screen, cursor hidden
 //   pattern32  makes an 800 x 600 32-bit image the screen and fills it with pattern32
 //   still      as pattern32, then shows it once and turns automatic display off
+//   hardware   as still, with the image file ZV_IMAGE loaded as a hardware image and put at (100, 50)
+//              over the screen, twice its size, shown once ("hardware_width" and "_height" reported)
 //   mode13     switches to mode 13 and fills it with pattern13
 //   stress     switches between mode 13, an 800 x 600 32-bit image and the text screen 300 times,
 //              each filled with one colour, then ends on the 32-bit image ("done=1")
@@ -10,6 +12,7 @@
 //              has swapped a frame since, reports the wall-clock time in ns ("first_screen_ns") and ends
 #include "libzv/display/display_frames.h"
 #include "libzv/display/gl_presentation.h"
+#include "libzv/display/hardware_commands.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/glut_message.h"
@@ -19,6 +22,7 @@
 #include "libzv/video/images.h"
 #include "libzv/video/pixels.h"
 #include "libzv/video/screen.h"
+#include "parts/video/image/image.h"
 #include "tests/window/display_scenes.h"
 #include "tests/window/probe_support.h"
 
@@ -94,6 +98,23 @@ void stress() {
     probe_report("done", 1);
 }
 
+// Automatic display goes off first, so the put belongs to the one frame shown after it.
+void show_hardware_image() {
+    sub__display();
+    make_32bit_screen();
+    fill32(pattern32);
+    const char *path = getenv("ZV_IMAGE");
+    zvs *name = zvs_new_txt(path ? path : "");
+    int32_t h = func__loadimage(name, 33, nullptr, 1);
+    zvs_free(name);
+    probe_report("hardware_handle_ok", h < -1 && is_hardware_img_handle(h));
+    int32_t w = func__width(h, 1), ht = func__height(h, 1);
+    probe_report("hardware_width", w);
+    probe_report("hardware_height", ht);
+    hardware_img_queue_put(h, 100, 50, 100 + 2 * w - 1, 50 + 2 * ht - 1);
+    sub__display();
+}
+
 // The first swap after the window took the frame's size shows the whole 800 x 600 frame.
 void first_screen() {
     make_32bit_screen();
@@ -122,6 +143,8 @@ void ZVMAIN(void *) {
         make_32bit_screen();
         fill32(pattern32);
         sub__display();
+    } else if (s == "hardware") {
+        show_hardware_image();
     } else if (s == "mode13") {
         show_mode13();
     } else if (s == "first_screen") {

@@ -5,6 +5,7 @@
 
 #include "libzv/text/glyph_tables.h"
 #include "libzv/video/palettes.h"
+#include "tests/support/decoder_fixtures.h"
 #include "tests/window/display_scenes.h"
 #include "x11_helpers.h"
 
@@ -132,10 +133,10 @@ struct DisplayWindowTest : ::testing::Test {
     }
     // Starts the probe on a scenario, waits for its window and its "ready" line, and brings the window
     // fully on screen (without a window manager it sits at (-1, -1)).
-    void start(const char *scenario, int width, int height) {
+    void start(const char *scenario, int width, int height, const std::string &image = "") {
         const char *asan = getenv("ASAN_OPTIONS");
         child = spawn_program(DISPLAY_PROBE,
-                              {std::string("ZV_PROBE=") + scenario,
+                              {std::string("ZV_PROBE=") + scenario, "ZV_IMAGE=" + image,
                                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
         window = find_window_by_name(dpy, "Untitled", kTimeoutMs);
         ASSERT_NE(window, 0u);
@@ -180,6 +181,22 @@ TEST_F(DisplayWindowTest, UncoveredWindowShowsItsFrameAgainWithoutNewFrames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     XDestroyWindow(dpy, cover);
     XSync(dpy, False);
+    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+}
+
+// A loaded file as a hardware image, put over the screen at twice its size: nearest sampling repeats
+// each of its pixels in a 2 x 2 block.
+TEST_F(DisplayWindowTest, HardwareImageFromAFileShowsOverTheScreen) {
+    const std::string file = std::string(ZV_FIXTURES) + "/formats/bmp_24bit";
+    start("hardware", 800, 600, file + ".bmp");
+    decoder_fixtures::rgba_image truth = decoder_fixtures::read_netpbm(file + ".pam");
+    ASSERT_GT(truth.width, 0);
+    picture want = expected_from(800, 600, pattern32);
+    for (int y = 0; y < 2 * truth.height; y++)
+        for (int x = 0; x < 2 * truth.width; x++) {
+            const uint8_t *p = &truth.pixels[(size_t(y / 2) * truth.width + x / 2) * 4];
+            want.rgb[size_t(50 + y) * 800 + 100 + x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
     EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
 }
 
