@@ -9,8 +9,14 @@
 [[noreturn]] void end();
 // The program routine's immediate end: asks the display loop to shut down, then parks.
 [[noreturn]] void end_program_now();
+// The END operation: shows "Press any key to continue" on the screen's last text row, waits for a key,
+// then ends as the immediate end does. Program thread; never returns.
+[[noreturn]] void sub_end();
 // 1 once the runtime is stopping.
 int32_t stop_program_state();
+// From now on close requests (Alt+F4, Break) are only recorded, not acted on. Returns the requests
+// recorded so far (bit 0 Alt+F4, bit 1 Break) and clears them. Program thread.
+int32_t func__exit();
 
 // Display-loop thread: stops the program and timer threads, waits until both have acknowledged, and
 // ends the process with exit_code. Never returns.
