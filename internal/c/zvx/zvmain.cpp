@@ -10,6 +10,7 @@
 #include "../libzv/src/logging/logging.h"
 #include "../libzv/src/mem_lock.h"
 #include "../libzv/src/mem_static.h"
+#include "../libzv/src/statement_events.h"
 #include "../libzv/src/zvs.h"
 #include "../libzv/src/zvs_str.h"
 #include "../libzv/text/print.h"
@@ -18,13 +19,7 @@
 #include "../libzv/video/screen.h"
 #include "../parts/video/image/image.h"
 #include "report_pixels.h"
-#if __has_include("../libzv/src/statement_events.h")
-#include "../libzv/src/statement_events.h"
-#else
-#include "statement_events_interim.h"
-#endif
 
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 
@@ -55,12 +50,6 @@ double *__DOUBLE_AVGINTENSITY = nullptr;
 static mem_lock *sf_mem_lock = nullptr;
 
 void set_dynamic_info() {}
-
-// SIGFPE: only an integer division by zero gets here (the floating-point exceptions are masked), and
-// that error ends the process with its box.
-void division_by_zero_handler(int) {
-    error(11);
-}
 
 namespace {
 
@@ -122,7 +111,7 @@ void print_end(zvs *piece) {
 
 void ZVMAIN(void *) {
     fpu_set_program_control_word();
-    signal(SIGFPE, division_by_zero_handler);
+    division_by_zero_install();
     const uint32_t tmp_mark = zvs_tmp_list_nexti;
     if (!sf_mem_lock) {
         new_mem_lock();
