@@ -18,33 +18,13 @@
 #include "../libzv/video/pixels.h"
 #include "../libzv/video/screen.h"
 #include "../parts/video/image/image.h"
+#include "report_loop.h"
 #include "report_pixels.h"
+#include "report_variables.h"
+#include "statement_protocol.h"
 
 #include <cstdint>
 #include <cstring>
-
-// The routine's variables: null until its first entry, then in the static block (strings: a permanent
-// descriptor). Program thread only.
-int32_t *__LONG_SCR = nullptr;
-int32_t *__LONG_IMG = nullptr;
-zvs *__STRING_FILENAME = nullptr;
-int32_t *__LONG_W = nullptr;
-int32_t *__LONG_H = nullptr;
-int32_t *__LONG_X = nullptr;
-int32_t *__LONG_Y = nullptr;
-uint32_t *__ULONG_PIXELCOLOR = nullptr;
-int64_t *__INTEGER64_SUMR = nullptr;
-int64_t *__INTEGER64_SUMG = nullptr;
-int64_t *__INTEGER64_SUMB = nullptr;
-int64_t *__INTEGER64_PIXELCOUNT = nullptr;
-double *__DOUBLE_AVGR = nullptr;
-double *__DOUBLE_AVGG = nullptr;
-double *__DOUBLE_AVGB = nullptr;
-double *__DOUBLE_DECR = nullptr;
-double *__DOUBLE_DECG = nullptr;
-double *__DOUBLE_DECB = nullptr;
-double *__DOUBLE_AVGINTENSITY255 = nullptr;
-double *__DOUBLE_AVGINTENSITY = nullptr;
 
 // The main routine's scope lock, made on its first entry.
 static mem_lock *sf_mem_lock = nullptr;
@@ -52,16 +32,6 @@ static mem_lock *sf_mem_lock = nullptr;
 void set_dynamic_info() {}
 
 namespace {
-
-template <typename T> void new_static_variable(T *&variable) {
-    if (variable) return;
-    variable = static_cast<T *>(mem_static_malloc(sizeof(T)));
-    *variable = T(0);
-}
-
-void new_string_variable(zvs *&variable) {
-    if (!variable) variable = zvs_new(0, 0);
-}
 
 // A text of the program as a temporary, read-only string.
 template <size_t N> zvs *literal(const char (&text)[N]) {
@@ -93,15 +63,6 @@ void print_end(zvs *piece) {
 
 } // namespace
 
-// The statement-boundary protocol: the check when something wants the program's attention, and the
-// statement once more when the check asks for it.
-#define STATEMENT_CHECK(line, again)                                                                         \
-    do {                                                                                                     \
-        if (zvevent.load(std::memory_order_relaxed)) {                                                       \
-            evnt(line, 0, nullptr);                                                                          \
-            if (r) goto again;                                                                               \
-        }                                                                                                    \
-    } while (0)
 // A statement that made temporary strings releases them first.
 #define STATEMENT_END_TEMPS(line, again)                                                                     \
     do {                                                                                                     \
@@ -118,26 +79,7 @@ void ZVMAIN(void *) {
         sf_mem_lock = mem_lock_tmp;
         sf_mem_lock->kind = 3;
     }
-    new_static_variable(__LONG_SCR);
-    new_static_variable(__LONG_IMG);
-    new_string_variable(__STRING_FILENAME);
-    new_static_variable(__LONG_W);
-    new_static_variable(__LONG_H);
-    new_static_variable(__LONG_X);
-    new_static_variable(__LONG_Y);
-    new_static_variable(__ULONG_PIXELCOLOR);
-    new_static_variable(__INTEGER64_SUMR);
-    new_static_variable(__INTEGER64_SUMG);
-    new_static_variable(__INTEGER64_SUMB);
-    new_static_variable(__INTEGER64_PIXELCOUNT);
-    new_static_variable(__DOUBLE_AVGR);
-    new_static_variable(__DOUBLE_AVGG);
-    new_static_variable(__DOUBLE_AVGB);
-    new_static_variable(__DOUBLE_DECR);
-    new_static_variable(__DOUBLE_DECG);
-    new_static_variable(__DOUBLE_DECB);
-    new_static_variable(__DOUBLE_AVGINTENSITY255);
-    new_static_variable(__DOUBLE_AVGINTENSITY);
+    report_variables_create();
     chain_input();
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_LIBZV, "Zorvik code starting.");
 
@@ -285,45 +227,7 @@ L61:
     sub__source(*__LONG_IMG);
     STATEMENT_CHECK(61, L61);
 
-    {
-        // FOR Y = 0 TO H - 1 (the end value once, in 32-bit arithmetic; a 64-bit counter).
-        int64_t y_value = 0;
-        const int64_t y_end = int32_t(uint32_t(*__LONG_H) - 1u);
-        const int64_t step = 1;
-    L63:
-        *__LONG_Y = int32_t(y_value);
-        if (y_value > y_end) goto for_y_exit;
-        STATEMENT_CHECK(63, L63);
-        {
-            int64_t x_value = 0;
-            const int64_t x_end = int32_t(uint32_t(*__LONG_W) - 1u);
-        L64:
-            *__LONG_X = int32_t(x_value);
-            if (x_value > x_end) goto for_x_exit;
-            STATEMENT_CHECK(64, L64);
-        L65:
-            *__ULONG_PIXELCOLOR = pixel_value_to_ulong(func_point(float(*__LONG_X), float(*__LONG_Y), 1));
-            STATEMENT_CHECK(65, L65);
-        L66:
-            *__INTEGER64_SUMR += red_of(*__ULONG_PIXELCOLOR);
-            STATEMENT_CHECK(66, L66);
-        L67:
-            *__INTEGER64_SUMG += green_of(*__ULONG_PIXELCOLOR);
-            STATEMENT_CHECK(67, L67);
-        L68:
-            *__INTEGER64_SUMB += blue_of(*__ULONG_PIXELCOLOR);
-            STATEMENT_CHECK(68, L68);
-        L69:
-            *__INTEGER64_PIXELCOUNT += 1;
-            STATEMENT_CHECK(69, L69);
-            x_value = step + *__LONG_X;
-            goto L64;
-        for_x_exit:;
-        }
-        y_value = step + *__LONG_Y;
-        goto L63;
-    for_y_exit:;
-    }
+    report_pixel_loop();
 
 L73:
     sub__source(0);
