@@ -3,6 +3,10 @@
 // in the same run; PNG, JPEG and BMP at 1 and 12 megapixels, made once with ImageMagick under
 // /tmp/zv-report-bench. The loop alone is reported in ns per pixel.
 //   report_bench [benchmark flags]
+// For bench/report_time.sh, whole-process modes that print one line each:
+//   report_bench --time-to-report AVGCOLOR FILE   exec of the tool to its report in the window (under the
+//                                                 X display), and the tool's peak resident memory then
+//   report_bench --stb-sum FILE                   stbi_load and the sum in this process, and its peak
 #include "internal/c/zvx/report_loop.h"
 #include "internal/c/zvx/report_pixels.h"
 #include "internal/c/zvx/report_variables.h"
@@ -12,13 +16,25 @@
 #include "parts/video/image/image.h"
 #include "tests/support/headless_runtime.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
 
 namespace {
 
@@ -127,9 +143,102 @@ void BM_LoopOnly(benchmark::State &state, const std::string &path) {
     sub__freeimage(h, 1);
 }
 
+double ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// A mapped window named "Untitled" (the tool's title), 0 when none.
+Window find_tool_window(Display *dpy, Window w) {
+    char *name = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(dpy, w, &name) && name) {
+        bool match = std::strcmp(name, "Untitled") == 0;
+        XFree(name);
+        if (match && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; i++) found = find_tool_window(dpy, children[i]);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+// The report's last line ("Press any key to quit.", row 25 of the 8 x 16 text) has lit pixels.
+bool report_shown(Display *dpy, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.width < 800 || a.height < 600) return false;
+    XImage *image = XGetImage(dpy, w, 0, 24 * 16, 22 * 8, 16, AllPlanes, ZPixmap);
+    if (!image) return false;
+    int lit = 0;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 22 * 8; x++) lit += (XGetPixel(image, x, y) & 0xFF00) >= 0x8000;
+    XDestroyImage(image);
+    return lit > 100;
+}
+
+long peak_kb_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+int time_to_report(const char *tool, const char *file) {
+    // A read of a window still moving or gone fails with an X error; the next poll tries again.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    Display *dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    char *argv[] = {const_cast<char *>(tool), const_cast<char *>(file), nullptr};
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, tool, nullptr, nullptr, argv, environ) != 0) return 1;
+    Window w = 0;
+    double shown_ms = -1;
+    while (ms_since(t0) < 60000) {
+        if (!w) w = find_tool_window(dpy, DefaultRootWindow(dpy));
+        if (w) {
+            XMoveWindow(dpy, w, 0, 0);
+            if (report_shown(dpy, w)) {
+                shown_ms = ms_since(t0);
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::printf("report_ms %.1f peak_kb %ld\n", shown_ms, peak_kb_of(pid));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    XCloseDisplay(dpy);
+    return shown_ms < 0;
+}
+
+int stb_sum(const char *file) {
+    auto t0 = std::chrono::steady_clock::now();
+    int w, h, c;
+    stbi_uc *p = stbi_load(file, &w, &h, &c, 4);
+    if (!p) return 1;
+    int64_t sum = 0;
+    for (size_t i = 0, n = size_t(w) * h * 4; i < n; i += 4) sum += p[i] + p[i + 1] + p[i + 2];
+    double ms = ms_since(t0);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("stb_sum_ms %.1f peak_kb %ld sum %lld\n", ms, u.ru_maxrss, static_cast<long long>(sum));
+    stbi_image_free(p);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--time-to-report") == 0) return time_to_report(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--stb-sum") == 0) return stb_sum(argv[2]);
     for (const char *size : {"1000x1000", "4000x3000"})
         for (const char *ext : {"png", "jpg", "bmp"}) {
             std::string file = make_file(size, ext);
