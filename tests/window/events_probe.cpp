@@ -1,0 +1,64 @@
+// A program unit for the statement-event window tests. Its routine does what ZV_PROBE asks, calling the
+// statement-boundary check as a generated routine does, and reports on standard output:
+//   error    raises error 258 in the statement of line 53 and runs that line's check; after the box was
+//            answered Yes, the next statement reports "continued=1" and the pending error, then ends
+//   divide   an integer division by zero (volatile operands)
+//   end      ends with END: its prompt and key wait ("ending=1" first)
+//   exit     calls _EXIT ("blocked=1"), then polls it at each statement until a close request comes,
+//            reports it ("exit_value=N") and ends
+#include "libzv/program_end.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/src/error_handle.h"
+#include "libzv/src/statement_events.h"
+#include "tests/window/probe_support.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The check a generated routine runs after each statement.
+void statement_done(uint32_t line) {
+    if (zvevent.load()) evnt(line, 0, nullptr);
+}
+
+int divide(int a, int b) {
+    volatile int dividend = a, divisor = b;
+    volatile int quotient = dividend / divisor;
+    return quotient;
+}
+
+} // namespace
+
+void set_dynamic_info() {}
+
+void ZVMAIN(void *) {
+    division_by_zero_install();
+    const std::string s = probe_scenario();
+    statement_done(1);
+    if (s == "error") {
+        error(258);
+        statement_done(53);
+        probe_report("continued", 1);
+        probe_report("pending", new_error.load());
+        statement_done(54);
+    } else if (s == "divide") {
+        probe_report("quotient", divide(1, 0));
+    } else if (s == "end") {
+        probe_report("ending", 1);
+        sub_end();
+    } else if (s == "exit") {
+        probe_report("blocked", func__exit() == 0);
+        for (uint32_t line = 2;; line++) {
+            const int32_t requests = func__exit();
+            statement_done(line);
+            if (requests) {
+                probe_report("exit_value", requests);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    end_program_now();
+}
