@@ -4,14 +4,13 @@
 #include "../platform/platform.h"
 #include "../runtime_flags.h"
 #include "../src/error_handle.h"
+#include "../src/statement_events.h"
 #include "../src/ticks.h"
 #include "../src/zvs.h"
 #include "key_intake.h"
 #include "unicode_map.h"
 
 #include <algorithm>
-
-__attribute__((weak)) void evnt_hook() {}
 
 zvs *zvs_inkey() {
     if (error_pending()) return zvs_new(0, 1);
@@ -61,7 +60,9 @@ void sub_sleep(int32_t seconds, int32_t) {
     const double limit = 1000.0 * seconds;
     // The source is never the console here (no console image exists), so the console wait is not needed.
     for (;;) {
-        evnt_hook();
+        // A close request, a pause or an error raised meanwhile is handled while the program waits. The
+        // wait is inside a statement and has no line of its own.
+        evnt(0, 0, nullptr);
         if (sleep_break.load(std::memory_order_acquire) || stop_program.load(std::memory_order_acquire))
             return;
         if (limit <= 0) {

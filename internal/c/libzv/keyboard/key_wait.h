@@ -22,8 +22,3 @@ void sub_sleep(int32_t seconds, int32_t passed);
 // The Unicode code point of code page 437 character index; the mapping keys and text use.
 void sub__mapunicode(int32_t code_point, int32_t index);
 int32_t func__mapunicode(int32_t index);
-
-// Runs on every poll of the key wait. Filled by the statement-boundary check (a close request or a
-// pending error is handled there while the program waits); until that exists it only returns. Weak, so
-// the check's own definition replaces this one.
-void evnt_hook();
