@@ -4,6 +4,7 @@
 //            answered Yes, the next statement reports "continued=1" and the pending error, then ends
 //   divide   an integer division by zero (volatile operands)
 //   end      ends with END: its prompt and key wait ("ending=1" first)
+//   compute  runs statements forever, reporting every 10th pass ("pass=N"); only a close request ends it
 //   exit     calls _EXIT ("blocked=1"), then polls it at each statement until a close request comes,
 //            reports it ("exit_value=N") and ends
 #include "libzv/program_end.h"
@@ -48,6 +49,12 @@ void ZVMAIN(void *) {
     } else if (s == "end") {
         probe_report("ending", 1);
         sub_end();
+    } else if (s == "compute") {
+        for (int64_t pass = 1;; pass++) {
+            if (pass % 10 == 0) probe_report("pass", pass);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            statement_done(70);
+        }
     } else if (s == "exit") {
         probe_report("blocked", func__exit() == 0);
         for (uint32_t line = 2;; line++) {

@@ -138,6 +138,49 @@ TEST_F(EventsTest, EndPromptsOnTheLastRowAndAKeyEndsWithZero) {
     EXPECT_EQ(finish(), 0);
 }
 
+// The last pass the probe reported, 0 before the first.
+long long last_pass(const std::string &seen) {
+    size_t at = seen.rfind("pass=");
+    return at == std::string::npos ? 0 : atoll(seen.c_str() + at + 5);
+}
+
+// Pause holds the program at its next statement boundary; the next key lets it go on.
+TEST_F(EventsTest, PauseHoldsTheProgramAtItsStatementBoundaryUntilAKey) {
+    start("compute");
+    Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for("pass=10"));
+    ASSERT_TRUE(focus_window(dpy, w, kTimeoutMs));
+    tap_key(dpy, XK_Pause);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reported("");
+    const long long paused_at = last_pass(seen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    reported("");
+    EXPECT_EQ(last_pass(seen), paused_at) << "the program ran on while paused";
+    tap_key(dpy, XK_x);
+    EXPECT_TRUE(poll_until([&] {
+        reported("");
+        return last_pass(seen) > paused_at;
+    })) << "the key after Pause did not let the program go on";
+    send_delete_window(dpy, w);
+    EXPECT_EQ(finish(), 0);
+}
+
+// Break while the program computes: the shutdown stops it at its next statement boundary, where it
+// parks, and the process ends with 0 through the window thread.
+TEST_F(EventsTest, BreakWhileComputingEndsAtTheNextStatementWithZero) {
+    start("compute");
+    Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for("pass=10"));
+    ASSERT_TRUE(focus_window(dpy, w, kTimeoutMs));
+    fake_key(dpy, XK_Control_L, true);
+    tap_key(dpy, XK_Pause); // Ctrl+Pause is Break
+    fake_key(dpy, XK_Control_L, false);
+    EXPECT_EQ(finish(), 0);
+}
+
 TEST_F(EventsTest, ExitHoldsAltF4BackAndReportsIt) {
     start("exit");
     Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);
