@@ -152,9 +152,16 @@ TEST_F(EventsTest, PauseHoldsTheProgramAtItsStatementBoundaryUntilAKey) {
     ASSERT_TRUE(wait_for("pass=10"));
     ASSERT_TRUE(focus_window(dpy, w, kTimeoutMs));
     tap_key(dpy, XK_Pause);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    reported("");
-    const long long paused_at = last_pass(seen);
+    // Held once the count stops: two readings 150 ms apart agree (the program reports every ~20 ms).
+    long long paused_at = -1;
+    ASSERT_TRUE(poll_until([&] {
+        reported("");
+        const long long before = last_pass(seen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        reported("");
+        paused_at = last_pass(seen);
+        return paused_at == before;
+    })) << "Pause did not hold the program";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     reported("");
     EXPECT_EQ(last_pass(seen), paused_at) << "the program ran on while paused";

@@ -62,8 +62,9 @@ const char *error_program_name();
 const char *file_name_part(const char *path);
 
 // The SIGFPE handler: an integer division by zero shows "Division by zero" and ends the process with
-// code 0. It never returns into the faulting instruction.
+// code 0 (through a reporter thread, as a signal handler may not show boxes). The faulting thread never
+// returns into the faulting instruction: it stays in the handler until the process ends.
 void division_by_zero_handler(int signal);
-// Installs division_by_zero_handler for SIGFPE; the program routine calls it before its first
-// statement. Any thread: the disposition is the process's.
+// Installs division_by_zero_handler for SIGFPE and starts its reporter thread (once); the program
+// routine calls it before its first statement. Any thread: the disposition is the process's.
 void division_by_zero_install();
