@@ -2,6 +2,7 @@
 // answer Yes, so what the user would read is captured there.
 #include "flag_reset.h"
 #include "libzv/keyboard/key_intake.h"
+#include "libzv/src/command_line.h"
 #include "libzv/src/statement_events.h"
 #include "libzv/src/zvs.h"
 #include "tests/support/fresh_strings.h"
@@ -38,9 +39,17 @@ struct NoDisplay {
     }
 };
 
+// The program's path as started. The command line keeps argv itself, so it lives as long as the process.
+void start_as_program() {
+    static char path[] = "C:\\Tools\\avgcolor.exe";
+    static char *argv[] = {path, nullptr};
+    command_initialize(1, argv);
+}
+
 struct StatementEvents : FreshStrings {
     void SetUp() override {
         FreshStrings::SetUp();
+        start_as_program();
         reset_runtime_flags();
         reset_events();
     }
@@ -77,8 +86,8 @@ TEST_F(StatementEvents, NothingPendingClearsTheEventAndReturns) {
 
 TEST_F(StatementEvents, PendingErrorShowsItsBoxAndYesGoesOn) {
     error(258);
-    const std::string title = std::string("Unhandled Error #258 - ") + error_program_name();
-    EXPECT_EQ(box_of_evnt(53), title + ": Line: 53 (in main module)\nInvalid handle\nContinue?\n");
+    EXPECT_EQ(box_of_evnt(53),
+              "Unhandled Error #258 - avgcolor.exe: Line: 53 (in main module)\nInvalid handle\nContinue?\n");
     EXPECT_FALSE(error_pending()); // Yes cleared it
     EXPECT_EQ(r, 0);               // the failing statement is not run again
     EXPECT_EQ(zvevent.load(), 0);
@@ -142,7 +151,12 @@ TEST_F(StatementEvents, StoppingParksTheProgramAtTheCheck) {
 }
 
 // A critical error (300 to 315) is reported with an OK box and ends the process with code 0.
-using StatementEventsDeath = FreshStrings;
+struct StatementEventsDeath : FreshStrings {
+    void SetUp() override {
+        FreshStrings::SetUp();
+        start_as_program();
+    }
+};
 
 TEST_F(StatementEventsDeath, CriticalErrorsEndTheProcessWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -155,8 +169,8 @@ TEST_F(StatementEventsDeath, CriticalErrorsEndTheProcessWithZero) {
                 evnt(9, 0, nullptr);
             },
             testing::ExitedWithCode(0),
-            "Critical Error #" + std::to_string(number) + " - .*: Line: 9 \\(in main module\\)\n" +
-                error_message_text(number) + "\n$")
+            "Critical Error #" + std::to_string(number) +
+                " - avgcolor\\.exe: Line: 9 \\(in main module\\)\n" + error_message_text(number) + "\n$")
             << number;
     }
 }
@@ -232,7 +246,7 @@ TEST(ErrorBoxText, TextsFollowTheirFormatAndAreSizedExactly) {
     free(box.title);
 }
 
-TEST(ErrorBoxText, ProgramNameIsThePathAfterItsLastSeparator) {
+TEST_F(StatementEvents, ProgramNameIsThePathAfterItsLastSeparator) {
     struct {
         const char *path, *name;
     } cases[] = {{"C:\\Tools\\avgcolor.exe", "avgcolor.exe"},
@@ -245,7 +259,7 @@ TEST(ErrorBoxText, ProgramNameIsThePathAfterItsLastSeparator) {
     for (auto &c : cases) EXPECT_STREQ(file_name_part(c.path), c.name) << c.path;
     // The name boxes use comes from the program's own path, and stays the same.
     const char *name = error_program_name();
-    EXPECT_EQ(strchr(name, '/'), nullptr);
+    EXPECT_STREQ(name, "avgcolor.exe");
     EXPECT_EQ(error_program_name(), name);
 }
 
