@@ -99,9 +99,8 @@ TEST_F(StatementEvents, PendingErrorShowsItsBoxAndYesGoesOn) {
 
 TEST_F(StatementEvents, IncludeLineAndFileNameTheInclude) {
     error(53);
-    const std::string title = std::string("Unhandled Error #53 - ") + error_program_name();
     EXPECT_EQ(box_of_evnt(40, 7, "lib/draw.bi"),
-              title + ": Line: 7 (in lib/draw.bi)\nFile not found\nContinue?\n");
+              "Unhandled Error #53 - avgcolor.exe: Line: 7 (in lib/draw.bi)\nFile not found\nContinue?\n");
     EXPECT_EQ(func__errorline(), 40u);
     EXPECT_EQ(func__inclerrorline(), 7u);
     EXPECT_EQ(text_of(func__inclerrorfile()), "lib/draw.bi");
