@@ -26,10 +26,6 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-int ignore_x_errors(Display *, XErrorEvent *) {
-    return 0;
-}
-
 // A picture as 0xRRGGBB values, rows top to bottom.
 struct picture {
     int width = 0, height = 0;

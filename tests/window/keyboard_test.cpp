@@ -23,19 +23,6 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-int ignore_x_errors(Display *, XErrorEvent *) {
-    return 0;
-}
-
-bool poll_until(const std::function<bool()> &done, int timeout_ms = kTimeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 void pause_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

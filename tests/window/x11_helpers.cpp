@@ -220,3 +220,16 @@ void set_indicator(Display *dpy, const char *name, bool lit) {
     XkbSetNamedIndicator(dpy, XInternAtom(dpy, name, False), True, lit ? True : False, False, nullptr);
     XSync(dpy, False);
 }
+
+int ignore_x_errors(Display *, XErrorEvent *) {
+    return 0;
+}
+
+bool poll_until(const std::function<bool()> &done, int timeout_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -52,3 +53,9 @@ void set_modifier_locked(Display *dpy, unsigned mask, bool locked);
 // The lit state of a named keyboard indicator ("Scroll Lock"), and setting it.
 bool indicator_lit(Display *dpy, const char *name);
 void set_indicator(Display *dpy, const char *name, bool lit);
+
+// An X error handler that drops every error: the tests' own connection asks about windows that may
+// have gone (a probe that ended, a window it closed).
+int ignore_x_errors(Display *, XErrorEvent *);
+// Polls done every 5 ms until it holds (true) or timeout_ms passed (false).
+bool poll_until(const std::function<bool()> &done, int timeout_ms = 20000);
