@@ -8,8 +8,8 @@
 //   mode13     switches to mode 13 and fills it with pattern13
 //   stress     switches between mode 13, an 800 x 600 32-bit image and the text screen 300 times,
 //              each filled with one colour, then ends on the 32-bit image ("done=1")
-//   first_screen  makes the 800 x 600 screen as the tool does, waits until the window has that size and
-//              has swapped a frame since, reports the wall-clock time in ns ("first_screen_ns") and ends
+//   first_screen  makes the 800 x 600 screen as the tool does, waits until a swap shows such a frame in an
+//              800 x 600 window, reports the wall-clock time in ns ("first_screen_ns") and ends
 #include "libzv/display/display_frames.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/hardware_commands.h"
@@ -115,14 +115,12 @@ void show_hardware_image() {
     sub__display();
 }
 
-// The first swap after the window took the frame's size shows the whole 800 x 600 frame.
+// The first swap that shows an 800 x 600 frame in an 800 x 600 window.
 void first_screen() {
     make_32bit_screen();
     fill32(pattern32);
-    while (libzv_glut_get(GLUT_WINDOW_WIDTH) != 800 || libzv_glut_get(GLUT_WINDOW_HEIGHT) != 600)
+    while (last_swap_sizes.load() != swap_sizes(800, 600, 800, 600))
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    int64_t swaps = frames_presented.load();
-    while (frames_presented.load() == swaps) std::this_thread::sleep_for(std::chrono::microseconds(200));
     auto now = std::chrono::system_clock::now().time_since_epoch();
     probe_report("first_screen_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     end_program_now();

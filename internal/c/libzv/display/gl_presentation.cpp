@@ -36,6 +36,7 @@ float resize_auto_ideal_aspect = 1.6f, resize_auto_accept_aspect = 1.6f;
 std::atomic<double> max_fps{60};
 std::atomic<int32_t> auto_fps{0};
 std::atomic<int64_t> frames_presented{0};
+std::atomic<uint64_t> last_swap_sizes{0};
 int32_t software_screen_hardware_frame = 0;
 int64_t last_rendered_hardware_display_frame_order = 0;
 
@@ -178,6 +179,8 @@ void present() {
     // The snapshot, not a fresh read: commands of a later order still get their draw.
     last_rendered_hardware_display_frame_order = snapshot;
     glutSwapBuffers();
+    last_swap_sizes.store(swap_sizes(fw, fh, current_window_width, current_window_height),
+                          std::memory_order_release);
     frames_presented.fetch_add(1, std::memory_order_release);
 }
 

@@ -44,6 +44,14 @@ extern std::atomic<double> max_fps;
 extern std::atomic<int32_t> auto_fps;
 // Buffer swaps so far. The window thread writes; anyone may read (start-up timing reads the first).
 extern std::atomic<int64_t> frames_presented;
+// The frame's and the window's size at the last swap, packed by swap_sizes (start-up timing and tests
+// read it to know when a frame of a size is on screen whole).
+extern std::atomic<uint64_t> last_swap_sizes;
+inline uint64_t swap_sizes(int32_t frame_width, int32_t frame_height, int32_t window_width,
+                           int32_t window_height) {
+    return uint64_t(uint16_t(frame_width)) << 48 | uint64_t(uint16_t(frame_height)) << 32 |
+           uint64_t(uint16_t(window_width)) << 16 | uint16_t(window_height);
+}
 
 // Window thread: the hardware image holding the shown frame (0 before the first) and the frame order
 // the window last drew with.
