@@ -28,16 +28,23 @@ awk -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v hz="$hz" -v ns=$((s1 - s0)) 'BEGIN {
 # The same for a program waiting for a key with sub_sleep(0, 0) (the keyboard probe, its start-up text
 # screen shown): the key wait's polling and the display loop's lock sync on top of the idle window.
 kprobe="$build/tests/keyboard_probe"
-if [ -x "$kprobe" ]; then
-    ZV_PROBE=sleep "$kprobe" >/dev/null &
+# waiting_cost LABEL [ENV...]: the keyboard probe waiting in sub_sleep(0, 0).
+waiting_cost() {
+    local label=$1
+    shift
+    env ZV_PROBE=sleep "$@" "$kprobe" >/dev/null &
     pid=$!
     sleep 2
     t0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$XVFB_PID"); s0=$(date +%s%N)
     sleep 10
     t1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$XVFB_PID"); s1=$(date +%s%N)
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    awk -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v hz="$hz" -v ns=$((s1 - s0)) 'BEGIN {
+    awk -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v hz="$hz" -v ns=$((s1 - s0)) -v label="$label" 'BEGIN {
         cpu = t / hz; xcpu = x / hz; wall = ns / 1e9
-        printf "waiting in sub_sleep(0, 0), text screen shown: %.3f s CPU over %.2f s = %.2f%% of one core; Xvfb meanwhile %.2f%%\n",
-               cpu, wall, 100 * cpu / wall, 100 * xcpu / wall }'
+        printf "waiting in sub_sleep(0, 0), %s: %.3f s CPU over %.2f s = %.2f%% of one core; Xvfb meanwhile %.2f%%\n",
+               label, cpu, wall, 100 * cpu / wall, 100 * xcpu / wall }'
+}
+if [ -x "$kprobe" ]; then
+    waiting_cost "text screen shown"
+    waiting_cost "800 x 600 screen shown" ZV_SCREEN=1
 fi

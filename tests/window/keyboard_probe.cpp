@@ -1,6 +1,7 @@
 // A program unit for the keyboard tests. Its routine does what ZV_PROBE asks and reports on standard
 // output, one "key=value" line per fact; steps that wait for the test wait for the file ZV_GO_DIR/<step>.
-//   sleep    waits for keys with sub_sleep(0, 0) over and over; after each wait reports "woke=N", the
+//   sleep    (with ZV_SCREEN set: on an 800 x 600 32-bit screen) waits for keys with sub_sleep(0, 0) over and
+//   over; after each wait reports "woke=N", the
 //            wall-clock time it returned ("woke_ns") and what zvs_inkey then reads ("inkey=", hex bytes)
 //   keyhit   reports every key-hit code as it comes ("hit=N")
 //   locks    reports when Caps Lock turned on outside is seen, then when it is off again
@@ -14,6 +15,8 @@
 #include "libzv/runtime_flags.h"
 #include "libzv/src/zvs.h"
 #include "libzv/startup.h"
+#include "libzv/video/images.h"
+#include "libzv/video/screen.h"
 #include "probe_support.h"
 
 #include <X11/Xlib.h>
@@ -146,9 +149,11 @@ void ZVMAIN(void *) {
     else if (s == "tap")
         tap();
     if (s != "sleep" && s != "keyhit") end_program_now();
-    if (s == "sleep")
+    if (s == "sleep") {
+        // ZV_SCREEN set: wait with the tool's 800 x 600 32-bit screen shown instead of the text screen.
+        if (getenv("ZV_SCREEN")) zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
         sleep_loop();
-    else
+    } else
         keyhit_loop();
     // Only a close request ends these: park as the statement boundary would.
     end();
