@@ -40,8 +40,14 @@ child_process spawn_program(const std::string &program, const std::vector<std::s
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     posix_spawn_file_actions_addclose(&fa, err[0]);
+    // A process group of its own, so the child's own children go with it (see wait_for_exit).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
     child_process c;
-    if (posix_spawn(&c.pid, program.c_str(), &fa, nullptr, argv, envp.data()) != 0) c.pid = -1;
+    if (posix_spawn(&c.pid, program.c_str(), &fa, &attr, argv, envp.data()) != 0) c.pid = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     close(out[1]);
     close(err[1]);
@@ -53,16 +59,20 @@ child_process spawn_program(const std::string &program, const std::vector<std::s
 int wait_for_exit(child_process &c, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int status = 0;
+    // The whole group goes at the end: a child that an error box forked (and that hung, as under the
+    // sanitizers) keeps the program's X connection, and with it its window, open for later tests to
+    // find by name.
     for (;;) {
         pid_t r = waitpid(c.pid, &status, WNOHANG);
         if (r == c.pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(c.pid, SIGKILL);
+            kill(-c.pid, SIGKILL);
             waitpid(c.pid, &status, 0);
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    kill(-c.pid, SIGKILL);
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
 }
