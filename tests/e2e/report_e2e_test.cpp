@@ -257,7 +257,13 @@ TEST_F(ReportTest, LoadFailuresNameThePath) {
     std::string not_image = dir + "/notes.png";
     std::ofstream(not_image) << "not an image\n";
     std::string missing = dir + "/missing.png";
-    for (const std::string &path : {missing, not_image}) {
+    // A PNG cut off inside its pixel data, and a folder.
+    std::string whole = write_png("whole.png", picture(64, 64));
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string truncated = dir + "/truncated.png";
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    for (const std::string &path : {missing, not_image, truncated, dir}) {
         SCOPED_TRACE(path);
         expect_screen_then_key({path}, load_failed_lines(path));
         if (HasFatalFailure()) return;
