@@ -24,24 +24,17 @@ using pair = std::pair<int, int>; // (character, scan code) as the BIOS buffer h
 struct KeyIntake : ::testing::Test {
     void SetUp() override {
         if (!cmem) cmem_init();
+        reset();
+    }
+    void TearDown() override { reset(); }
+    // The key state and every flag a key press may change, back to their start values.
+    static void reset() {
         key_intake_reset_for_tests();
         close_program = 0;
         exit_value = 0;
         exit_blocked = 0;
         zvevent = 0;
         full_screen = 0;
-        full_screen_set = -1;
-        fullscreen_smooth = 0;
-        fullscreen_allowedmode = 0;
-        fullscreen_allowedsmooth = 0;
-        force_display_update = 0;
-    }
-    void TearDown() override {
-        key_intake_reset_for_tests();
-        close_program = 0;
-        exit_value = 0;
-        exit_blocked = 0;
-        zvevent = 0;
         full_screen_set = -1;
         fullscreen_smooth = 0;
         fullscreen_allowedmode = 0;
