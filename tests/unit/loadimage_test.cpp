@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -46,8 +47,9 @@ struct LoadImage : RuntimeScreen {
         for (const char *v : {"ZORVIK_LOG_HANDLERS", "ZORVIK_LOG_SCOPES", "ZORVIK_LOG_LEVEL"}) unsetenv(v);
         libzv_log_reset_for_tests();
         libzv_log_init();
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
+        std::error_code failed;
+        std::filesystem::remove_all(dir, failed);
+        EXPECT_FALSE(failed) << failed.message();
         RuntimeScreen::TearDown();
     }
 
