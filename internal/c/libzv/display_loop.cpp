@@ -10,14 +10,9 @@
 #include "src/cmem.h"
 
 #include <cmath>
-#include <ctime>
 
 double func_timer(double accuracy, int32_t passed) {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+    double seconds = platform_local_time_of_day();
     if (passed && accuracy > 0) seconds = std::nearbyint(seconds / accuracy) * accuracy;
     return seconds;
 }

@@ -7,6 +7,7 @@
 #include "libzv/display/render_state.h"
 #include "libzv/display/window_state.h"
 #include "libzv/keyboard/key_intake.h"
+#include "libzv/platform/platform.h"
 #include "libzv/text/fonts.h"
 #include "libzv/video/images.h"
 #include "runtime_flags.h"
@@ -39,7 +40,8 @@ libzv_thread *start_thread(void (*fn)(void *)) {
 int main(int argc, char **argv) {
     libzv_mark_window_thread();
     clock_init();
-    // The standard streams are inherited; there is no console to attach.
+    // Output goes to the console the program was started from, where the system does not do that itself.
+    platform_attach_console();
     libzv_log_init();
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_LIBZV, "Program starting.");
     reset_render_state();

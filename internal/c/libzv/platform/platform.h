@@ -15,6 +15,8 @@ int64_t platform_counter_frequency();
 int64_t platform_counter_value();
 // Sleeps at least ms milliseconds; 0 gives up the rest of the time slice.
 void platform_sleep_ms(int64_t ms);
+// The local wall-clock time of day: seconds since local midnight, with their fraction.
+double platform_local_time_of_day();
 
 // ---- process ----
 
@@ -25,8 +27,32 @@ std::string platform_current_directory();
 // Changes the current directory; returns false when that failed.
 bool platform_change_directory(const char *path);
 
-// A parent console needs no attaching here: a process inherits its standard streams, and there is no
-// pipe-name convention for terminals to look for.
+// Points standard output and standard error at the console of the process that started this one, when
+// there is one and the streams do not already go somewhere of their own (a terminal's pipe). Failures
+// are silent: the streams then stay where they were. Start-up calls it first of all.
+void platform_attach_console();
+
+// ---- integer division by zero ----
+
+// Traps integer division by zero, and the quotient overflow the processor reports the same way, on every
+// thread from now on. A trapped thread wakes platform_division_by_zero_wait and is then held where it
+// faulted until the process ends: it must never run the division again. Calling it again does no harm.
+void platform_division_by_zero_trap();
+// Blocks until a trapped division wakes it; for the one thread that reports it.
+void platform_division_by_zero_wait();
+
+// ---- code modules (stack traces) ----
+
+// The loaded module (the executable or a library) that holds a code address: the path of its file, ""
+// when no module holds it, and the bias to add to the addresses its symbol table gives.
+struct platform_code_module {
+    std::string path;
+    uint64_t bias = 0;
+};
+platform_code_module platform_module_containing(uintptr_t address);
+// The raw (mangled) name the system's own symbol lookup gives the function holding address, "" when it
+// knows none (a library's dynamic symbols, where its file carries no symbol table).
+std::string platform_dynamic_symbol_name(uintptr_t address);
 
 // ---- keyboard state ----
 
@@ -70,6 +96,9 @@ int platform_message_box(const char *title, const char *message, const char *but
 // ---- the window ----
 // All of these run on the window thread.
 
+// The native id of the window whose GL context is current on this thread (the window layer's current
+// window), 0 when none is.
+uint64_t platform_current_gl_window();
 // Adopts the window the window layer has just made (its native id), so the calls below can act on it.
 void platform_window_adopt(uint64_t native_window);
 // The window follows a frame of this size: unless the program lets the user resize it, its frame is

@@ -17,7 +17,6 @@
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
-#include <GL/glx.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -110,8 +109,8 @@ void create_window(int argc, char **argv) {
     }
     // A title the program set before the window existed (the program thread waits meanwhile).
     glutCreateWindow(window_title ? window_title : "Untitled");
-    // freeglut keeps its X window to itself; its GL drawable is that window.
-    uint64_t native_window = glXGetCurrentDrawable();
+    // freeglut keeps its native window to itself; the layer finds it through the current GL context.
+    uint64_t native_window = platform_current_gl_window();
     Zorvik_Window_Handle(native_window);
     platform_window_set_resizable(Zorvik_Resizable() != 0);
     platform_window_set_drop_handler(files_dropped);

@@ -52,20 +52,22 @@ int32_t number_text_plain(char *out, float v, int32_t digits, int32_t passed);
 int32_t number_text_plain(char *out, double v, int32_t digits, int32_t passed);
 int32_t number_text_plain(char *out, long double v, int32_t digits, int32_t passed);
 
-// On LP64 int64_t is long, so long long is a type of its own that would match no overload better than
-// another; these forward it to the 64-bit forms.
-static_assert(!std::is_same_v<int64_t, long long> && !std::is_same_v<uint64_t, unsigned long long>,
-              "the long long forwarders below assume int64_t is long");
-inline int32_t number_text(char *out, long long v) {
+// int64_t is long on LP64 and long long on LLP64 (Windows, where long has 32 bits); the other of the two
+// is a type of its own that would match no overload better than another. These forward it to the 64-bit
+// forms, which hold every value of either.
+using number_text_other_long = std::conditional_t<std::is_same_v<int64_t, long>, long long, long>;
+using number_text_other_ulong =
+    std::conditional_t<std::is_same_v<uint64_t, unsigned long>, unsigned long long, unsigned long>;
+inline int32_t number_text(char *out, number_text_other_long v) {
     return number_text(out, static_cast<int64_t>(v));
 }
-inline int32_t number_text(char *out, unsigned long long v) {
+inline int32_t number_text(char *out, number_text_other_ulong v) {
     return number_text(out, static_cast<uint64_t>(v));
 }
-inline int32_t number_text_plain(char *out, long long v) {
+inline int32_t number_text_plain(char *out, number_text_other_long v) {
     return number_text_plain(out, static_cast<int64_t>(v));
 }
-inline int32_t number_text_plain(char *out, unsigned long long v) {
+inline int32_t number_text_plain(char *out, number_text_other_ulong v) {
     return number_text_plain(out, static_cast<uint64_t>(v));
 }
 

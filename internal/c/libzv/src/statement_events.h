@@ -61,10 +61,9 @@ const char *error_program_name();
 // The part of path after its last '/' or '\' (path itself when it has neither).
 const char *file_name_part(const char *path);
 
-// The SIGFPE handler: an integer division by zero shows "Division by zero" and ends the process with
-// code 0 (through a reporter thread, as a signal handler may not show boxes). The faulting thread never
-// returns into the faulting instruction: it stays in the handler until the process ends.
-void division_by_zero_handler(int signal);
-// Installs division_by_zero_handler for SIGFPE and starts its reporter thread (once); the program
-// routine calls it before its first statement. Any thread: the disposition is the process's.
+// Integer division by zero shows "Division by zero" and ends the process with code 0 (through a reporter
+// thread, as the trap's own context may not show boxes). The faulting thread never returns into the
+// faulting instruction: it is held until the process ends. Installs the trap and starts the reporter
+// thread (once); the program routine calls it before its first statement. Any thread: the trap is the
+// process's.
 void division_by_zero_install();

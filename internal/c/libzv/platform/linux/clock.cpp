@@ -23,3 +23,11 @@ void platform_sleep_ms(int64_t ms) {
     while (nanosleep(&ts, &ts) != 0) {
     }
 }
+
+double platform_local_time_of_day() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ts.tv_nsec / 1e9;
+}

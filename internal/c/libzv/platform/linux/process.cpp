@@ -29,3 +29,7 @@ std::string platform_current_directory() {
 bool platform_change_directory(const char *path) {
     return chdir(path) == 0;
 }
+
+void platform_attach_console() {
+    // A process inherits its standard streams, and there is no pipe-name convention for terminals.
+}

@@ -9,8 +9,6 @@
 #include <cinttypes>
 #include <cstring>
 #include <cxxabi.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,32 +18,17 @@ namespace {
 
 constexpr int max_frames = 41;
 
-struct module_info {
-    std::string path; // "" when no loaded object holds the address
-    uint64_t bias = 0;
-};
-
-module_info module_containing(uintptr_t address) {
-    struct search {
-        uintptr_t address;
-        module_info found;
-    } s{address, {}};
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            auto *s = static_cast<search *>(data);
-            for (int i = 0; i < info->dlpi_phnum; i++) {
-                const ElfW(Phdr) &ph = info->dlpi_phdr[i];
-                uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-                if (ph.p_type == PT_LOAD && s->address >= start && s->address < start + ph.p_memsz) {
-                    bool main = !info->dlpi_name || !info->dlpi_name[0];
-                    s->found = {main ? platform_executable_path() : info->dlpi_name, info->dlpi_addr};
-                    return 1;
-                }
-            }
-            return 0;
-        },
-        &s);
-    return s.found;
+// Executables and libraries are PE files on Windows and ELF files elsewhere: the first bytes tell.
+void scan_module_file(file &f, pe_sink &sink) {
+    uint8_t magic[2] = {0, 0};
+    if (f.size() >= 2) {
+        f.go(0);
+        f.read(magic, 2);
+    }
+    if (magic[0] == 'M' && magic[1] == 'Z')
+        scan_mingw_pe_file(f, sink);
+    else
+        scan_elf_file(f, sink);
 }
 
 // Symbol tables by module path, read once. A module whose table cannot be read keeps an empty one.
@@ -53,14 +36,14 @@ std::mutex tables_lock;
 std::map<std::string, std::unique_ptr<pe_symtab>> *tables =
     new std::map<std::string, std::unique_ptr<pe_symtab>>;
 
-const char *name_in_table(const module_info &m, uintptr_t address) {
+const char *name_in_table(const platform_code_module &m, uintptr_t address) {
     std::lock_guard<std::mutex> guard(tables_lock);
     auto it = tables->find(m.path);
     if (it == tables->end()) {
         std::unique_ptr<pe_symtab> table;
         try {
             file f(m.path.c_str());
-            table = std::make_unique<pe_symtab>(m.bias, f, scan_elf_file);
+            table = std::make_unique<pe_symtab>(m.bias, f, scan_module_file);
         } catch (const std::exception &) {
         }
         it = tables->emplace(m.path, std::move(table)).first;
@@ -125,12 +108,12 @@ std::string libzv_log_get_stacktrace(bool program_frames_only) {
 }
 
 std::string libzv_log_resolve_symbol(uintptr_t address) {
-    module_info m = module_containing(address);
+    platform_code_module m = platform_module_containing(address);
     if (m.path.empty()) return "";
     if (const char *name = name_in_table(m, address)) return name;
     // Shared libraries usually carry only their dynamic symbols.
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(address), &info) && info.dli_sname) return demangled(info.dli_sname);
+    std::string dynamic = platform_dynamic_symbol_name(address);
+    if (!dynamic.empty()) return demangled(dynamic.c_str());
     return m.path;
 }
 

@@ -28,12 +28,25 @@ void internal_check(bool ok, const char *what) {
 constexpr const char *bad_cursor = "bad stream cursor position specified";
 constexpr const char *read_failed = "failed to read from file";
 
+// Binary mode where the C library has a text mode (which would turn CR LF into LF and stop at 0x1A);
+// close-on-exec where it exists.
+#ifndef O_BINARY
+constexpr int open_binary = 0;
+#else
+constexpr int open_binary = O_BINARY;
+#endif
+#ifndef O_CLOEXEC
+constexpr int open_cloexec = 0;
+#else
+constexpr int open_cloexec = O_CLOEXEC;
+#endif
+
 } // namespace
 
 // ---- file ----
 
 file::file(const char *path) {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    fd = open(path, O_RDONLY | open_binary | open_cloexec);
     if (fd < 0) throw file_error("failed to open file");
     try {
         struct stat st;

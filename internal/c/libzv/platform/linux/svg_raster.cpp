@@ -3,8 +3,8 @@
 // straight (not premultiplied) red, green, blue, alpha bytes whose fully transparent pixels take the
 // colour of their visible neighbours. Documents are parsed from memory with no base file, so an SVG can
 // never make the loader read other files.
-#include "decoded_pixels.h"
-#include "image_internal.h"
+#include "parts/video/image/decoded_pixels.h"
+#include "parts/video/image/image_internal.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
