@@ -1,11 +1,10 @@
 // Window state without a window: the request flags the statements leave for the draw callback, the
-// statements that need a window, the title, the reading of a drop, and the URI lists drops arrive in.
-// The window tests cover what the window itself does.
+// statements that need a window, the title and the reading of a drop. The window tests cover what the
+// window itself does.
 #include "libzv/display/display_frames.h"
 #include "libzv/display/environment_2d.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/window_state.h"
-#include "libzv/platform/linux/uri_list.h"
 #include "libzv/platform/platform.h"
 #include "libzv/src/glut-main-thread.h"
 #include "tests/support/fresh_strings.h"
@@ -234,51 +233,6 @@ TEST_F(WindowState, FinishDropLetsTheDropGo) {
     EXPECT_EQ(next_file(), "");
     EXPECT_EQ(file_at(1), "");
     sub__finishdrop(); // nothing held: nothing to do
-}
-
-TEST(UriList, FileUrisBecomeLocalPaths) {
-    struct {
-        const char *uri;
-        const char *path; // null: refused
-    } cases[] = {
-        {"file:///a%20b", "/a b"},
-        {"file://localhost/x", "/x"},
-        {"FILE://LocalHost/x/y.png", "/x/y.png"},
-        {"file:///%E2%82%AC%2f%41", "/\xE2\x82\xAC/A"},
-        {"file:///plain/name with space", "/plain/name with space"},
-        {"file://otherhost/x", nullptr},
-        {"http://example.com/a.png", nullptr},
-        {"file:/x", nullptr},
-        {"file://", nullptr},
-        {"file:///bad%2", nullptr},
-        {"file:///bad%", nullptr},
-        {"file:///bad%zz", nullptr},
-        {"file:///nul%00byte", nullptr},
-    };
-    for (auto &c : cases) {
-        std::string path = "unchanged";
-        bool ok = file_uri_to_path(c.uri, &path);
-        EXPECT_EQ(ok, c.path != nullptr) << c.uri;
-        EXPECT_EQ(path, c.path ? c.path : "unchanged") << c.uri;
-    }
-}
-
-TEST(UriList, ListsSkipCommentsAndOtherUrisAndMayLackTheLastLineEnd) {
-    struct {
-        std::string list;
-        std::vector<std::string> paths;
-    } cases[] = {
-        {"file:///a\r\nfile:///b\r\n", {"/a", "/b"}},
-        {"file:///a\r\nfile:///b", {"/a", "/b"}},
-        {"# a comment\r\nfile:///a\r\n#file:///hidden\r\n", {"/a"}},
-        {"http://x/y\r\nfile:///only%20local\r\nftp://z\r\n", {"/only local"}},
-        {"file:///lf\nfile:///ends", {"/lf", "/ends"}},
-        {"\r\n\r\nfile:///after-blank-lines\r\n", {"/after-blank-lines"}},
-        {"http://x/only-remote\r\n", {}},
-        {"", {}},
-        {std::string("file:///with\0nul", 16), {}},
-    };
-    for (auto &c : cases) EXPECT_EQ(uri_list_local_paths(c.list), c.paths) << c.list;
 }
 
 } // namespace

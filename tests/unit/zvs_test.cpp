@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
+#include <malloc.h> // mallinfo2, glibc's heap statistics
 #include <random>
 
 namespace {
@@ -241,7 +241,7 @@ TEST_F(Strings, DifferentialAgainstPlainStrings) {
     d.release();
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(Strings, SteadyStateStatementsAllocateNothing) {
     zvs *v = var("");
     auto statement = [&] {
