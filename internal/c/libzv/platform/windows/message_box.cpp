@@ -17,8 +17,9 @@ int platform_message_box(const char *title, const char *message, const char *but
     // In front of the program's window, which belongs to another thread and is no owner of the box.
     UINT style = message_box_style(buttons, icon, default_button) | MB_SETFOREGROUND;
     int pressed = MessageBoxW(nullptr, wide_message.c_str(), wide_title.c_str(), style);
-    if (pressed == 0) {
-        // No box could be shown (no desktop): say it on standard error instead.
+    if (pressed <= 0) {
+        // No box could be shown (no desktop; Wine without a display answers -1): say it on standard
+        // error instead.
         fprintf(stderr, "%s: %s\n", title, message);
         fflush(stderr);
         return answer_default;
