@@ -4,9 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace decoder_fixtures;
 
 namespace {
+
+// A pointer as the C library's %p writes it, as the decoders' log does: "(nil)" and "0x..." with
+// glibc, sixteen hex digits on Windows.
+std::string pointer_text(const void *p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
 
 // A device-independent bitmap: the 40-byte header (height doubled for the mask), then the palette,
 // colour rows and mask rows exactly as given.
@@ -263,7 +273,9 @@ TEST_F(CurIco, EntryPointsRefuseMissingInput) {
         EXPECT_EQ(curico_load_memory(nullptr, 6, &x, &y, &components), nullptr);
         EXPECT_EQ(curico_load_file(missing.c_str(), &x, &y, &components), nullptr);
     });
-    EXPECT_NE(log.find(": Invalid parameters: in_data=(nil), in_dataSize=6, out_x=0x"), std::string::npos)
+    EXPECT_NE(log.find(": Invalid parameters: in_data=" + pointer_text(nullptr) +
+                       ", in_dataSize=6, out_x=" + pointer_text(&x)),
+              std::string::npos)
         << log;
     EXPECT_TRUE(has_entry(log, "WARN", "Failed to open " + missing)) << log;
 }

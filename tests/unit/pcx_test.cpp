@@ -11,6 +11,14 @@ using namespace decoder_fixtures;
 
 namespace {
 
+// A pointer as the C library's %p writes it, as the decoders' log does: "(nil)" and "0x..." with
+// glibc, sixteen hex digits on Windows.
+std::string pointer_text(const void *p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
 struct pcx_header {
     uint8_t manufacturer = 10, version = 5, encoding = 1, bitsPerPixel = 8;
     uint16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -268,10 +276,14 @@ TEST_F(Pcx, InvalidArguments) {
         EXPECT_EQ(pcx_load_memory(&byte, 1, nullptr, &y, &components), nullptr);
     });
     EXPECT_NE(log.find("WARN libzv-image "), std::string::npos);
-    EXPECT_NE(log.find(": Invalid parameters: in_data=(nil), in_dataSize=128, out_x=0x"), std::string::npos)
+    EXPECT_NE(log.find(": Invalid parameters: in_data=" + pointer_text(nullptr) +
+                       ", in_dataSize=128, out_x=" + pointer_text(&x)),
+              std::string::npos)
         << log;
-    EXPECT_NE(log.find(", in_dataSize=0, out_x=0x"), std::string::npos) << log;
-    EXPECT_NE(log.find(", in_dataSize=1, out_x=(nil), out_y=0x"), std::string::npos) << log;
+    EXPECT_NE(log.find(", in_dataSize=0, out_x=" + pointer_text(&x)), std::string::npos) << log;
+    EXPECT_NE(log.find(", in_dataSize=1, out_x=" + pointer_text(nullptr) + ", out_y=" + pointer_text(&y)),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(Pcx, FilesThatCannotBeRead) {

@@ -120,7 +120,8 @@ TEST_F(WineTest, WithoutAnImageAsksForADrop) {
     expect_screen_then_key({}, want);
 }
 
-// The events probe raises error 258 in a statement; its box titles the program by its name.
+// The events probe raises error 258 in a statement; its box titles the program by its file name, which
+// on Windows ends in .exe.
 struct WineErrorBox : WineTest {
     std::string seen;
 
@@ -139,7 +140,7 @@ struct WineErrorBox : WineTest {
     int answer_box(KeySym key) {
         child = spawn_program(EVENTS_PROBE, {"ZV_PROBE=error"});
         EXPECT_GT(child.pid, 0);
-        const char *title = "Unhandled Error #258 - events_probe";
+        const char *title = "Unhandled Error #258 - events_probe.exe";
         Window box = find_window_by_name(dpy, title, kTimeoutMs);
         EXPECT_NE(box, 0u) << "no box titled \"" << title << "\"";
         if (!box) return -2;
