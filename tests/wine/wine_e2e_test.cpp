@@ -146,8 +146,15 @@ struct WineErrorBox : WineTest {
         if (!box) return -2;
         EXPECT_NE(find_window_by_name(dpy, "Untitled", 0), 0u) << "the program's window went";
         EXPECT_FALSE(reported("continued=1")) << "the program went on while the box was open";
-        EXPECT_TRUE(focus_window(dpy, box, kTimeoutMs));
-        tap_key(dpy, key);
+        // A key that reaches the box before Wine has given its dialog the focus of a button is lost,
+        // so the key is pressed again while the box stays up (at most once a second).
+        bool answered = poll_until(
+            [&] {
+                if (focus_window(dpy, box, 1000)) tap_key(dpy, key);
+                return poll_until([&] { return find_window_by_name(dpy, title, 0) == 0; }, 1000);
+            },
+            kTimeoutMs);
+        EXPECT_TRUE(answered) << "the box did not take its answer";
         int code = wait_for_exit(child, kTimeoutMs);
         reported("");
         seen += read_all(child.out_fd);
