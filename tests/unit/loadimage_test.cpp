@@ -2,6 +2,7 @@
 // memory, the 32-bit and 8-bit results, and the log lines that explain a refusal.
 #include "libzv/display/hardware_images.h"
 #include "libzv/src/error_handle.h"
+#include "libzv/src/filepath.h"
 #include "libzv/src/logging/logging.h"
 #include "libzv/src/zvs.h"
 #include "libzv/video/images.h"
@@ -102,7 +103,10 @@ TEST_F(LoadImage, APngBecomesA32BitImageInTheRuntimesColourOrder) {
     EXPECT_EQ(func_point(3, 0, 1), -1.0);
     sub__source(0);
     EXPECT_TRUE(logged("INFO", "bpp = 32, passed = 0x1")) << log;
-    EXPECT_TRUE(logged("INFO", "Loading image from file " + fixture_path("loader/rgba3x2.png"))) << log;
+    // The name as the platform writes it (backslashes on Windows).
+    EXPECT_TRUE(logged("INFO", "Loading image from file " +
+                                   filepath_fix_directory(fixture_path("loader/rgba3x2.png"))))
+        << log;
     EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (3, 2)")) << log;
     EXPECT_TRUE(logged("INFO", "Entering 32bpp path")) << log;
     EXPECT_TRUE(logged("INFO", "Returning handle value = " + std::to_string(h))) << log;

@@ -26,6 +26,9 @@ std::string platform_executable_path();
 std::string platform_current_directory();
 // Changes the current directory; returns false when that failed.
 bool platform_change_directory(const char *path);
+// The characters that separate the parts of a path, the native one first: "/" on Linux (where '\' is
+// an ordinary character), "\\/" on Windows.
+const char *platform_path_separators();
 
 // Points standard output and standard error at the console of the process that started this one, when
 // there is one and the streams do not already go somewhere of their own (a terminal's pipe). Failures

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 zvs *func_command_str = nullptr;
 
@@ -40,7 +39,7 @@ void enter_chained_directory(const std::string &name) {
     std::string directory(size_t(st.st_size), '\0');
     directory.resize(fread(directory.data(), 1, directory.size(), f));
     fclose(f);
-    unlink(name.c_str());
+    std::remove(name.c_str());
     directory = directory.substr(0, directory.find_first_of(std::string("\r\n\0", 3)));
     if (!directory.empty() && !platform_change_directory(directory.c_str()))
         LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_LIBZV, "chained start: cannot enter %s", directory.c_str());

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <unistd.h>
 
 namespace {
 
@@ -187,5 +186,5 @@ void libzv_glut_exit_program(int code) {
     // The window is not up, so the message was not executed. freeglut's exit handlers are not armed
     // either, but another thread may still be using the C runtime: flush and leave without them.
     fflush(nullptr);
-    _exit(code);
+    std::_Exit(code);
 }

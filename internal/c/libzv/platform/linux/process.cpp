@@ -26,6 +26,10 @@ std::string platform_current_directory() {
     }
 }
 
+const char *platform_path_separators() {
+    return "/";
+}
+
 bool platform_change_directory(const char *path) {
     return chdir(path) == 0;
 }

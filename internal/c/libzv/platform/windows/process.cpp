@@ -33,6 +33,10 @@ std::string platform_current_directory() {
     return std::string(buf.data(), got);
 }
 
+const char *platform_path_separators() {
+    return "\\/";
+}
+
 bool platform_change_directory(const char *path) {
     return _chdir(path) == 0;
 }
