@@ -44,10 +44,15 @@ void set_sizing(HWND w, bool allowed) {
     LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
     LONG_PTR wanted = allowed ? (style | sizing_styles) : (style & ~sizing_styles);
     if (wanted == style) return;
+    // The client area keeps its size: the frame around it grows or shrinks with the style.
+    RECT client{};
+    GetClientRect(w, &client);
     SetWindowLongPtrW(w, GWL_STYLE, wanted);
-    // The frame is drawn anew for the new style; the client area keeps its size.
-    SetWindowPos(w, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RECT frame = client;
+    AdjustWindowRectEx(&frame, DWORD(wanted), GetMenu(w) != nullptr,
+                       DWORD(GetWindowLongPtrW(w, GWL_EXSTYLE)));
+    SetWindowPos(w, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 LRESULT pass_on(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
