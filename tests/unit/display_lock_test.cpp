@@ -54,7 +54,7 @@ TEST_F(DisplayLock, WaitEndsWhenTheRuntimeStopsWithoutAnotherDisplayStep) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         set_and_notify(stop_program, 1);
         int32_t requested = 1;
-        if (lock_display.compare_exchange_strong(requested, 2)) lock_display.notify_all();
+        if (lock_display.compare_exchange_strong(requested, 2)) flags_notify_all();
     });
     bool taken = display_lock_acquire();
     EXPECT_TRUE(taken);

@@ -49,7 +49,7 @@ struct ProgramEnd : RuntimeScreen {
         while (!autodisplay.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     static void wait_for_bits(std::atomic<int32_t> &flag, int32_t bits) {
-        for (int32_t v = flag.load(); (v & bits) != bits; v = flag.load()) flag.wait(v);
+        flags_wait_until([&] { return (flag.load() & bits) == bits; });
     }
 };
 

@@ -144,7 +144,7 @@ TEST_F(StatementEvents, StoppingParksTheProgramAtTheCheck) {
     stop_program = 1;
     suspend_program = 1; // a pause does not keep a stopping program from parking
     std::thread([] { evnt(1, 0, nullptr); }).detach();
-    for (int32_t v = exit_ok.load(); !(v & 1); v = exit_ok.load()) exit_ok.wait(v);
+    flags_wait_until([] { return (exit_ok.load() & 1) != 0; });
     EXPECT_EQ(dont_call_sub_gl.load(), 1);
     dont_call_sub_gl = 0;
 }

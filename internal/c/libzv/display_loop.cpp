@@ -37,8 +37,7 @@ bool display_lock_acquire() {
     if (!autodisplay.load() || !lock_display_required.load()) return false;
     int32_t expected = 0;
     lock_display.compare_exchange_strong(expected, 1);
-    for (int32_t v = lock_display.load(); v != 2 && !stop_program.load(); v = lock_display.load())
-        lock_display.wait(v);
+    flags_wait_until([] { return lock_display.load() == 2 || stop_program.load(); });
     return true;
 }
 

@@ -28,7 +28,7 @@ namespace {
 void end() {
     dont_call_sub_gl.store(1);
     exit_ok.fetch_or(1);
-    exit_ok.notify_all();
+    flags_notify_all();
     wait_until_set(stop_program);
     park_forever();
 }
@@ -96,9 +96,9 @@ void display_loop_shutdown() {
     zvevent.store(1);
     // A screen change waiting for this loop's agreement would wait forever now: grant it.
     int32_t requested = 1;
-    if (lock_display.compare_exchange_strong(requested, 2)) lock_display.notify_all();
+    if (lock_display.compare_exchange_strong(requested, 2)) flags_notify_all();
 
-    for (int32_t v = exit_ok.load(); v != 3; v = exit_ok.load()) exit_ok.wait(v);
+    flags_wait_until([] { return exit_ok.load() == 3; });
     // No printer output, open files or network layer to close in this runtime.
     libzv_exit(exit_code.load());
 }

@@ -16,3 +16,13 @@ std::atomic<int32_t> exit_code{0};
 std::atomic<int32_t> zvevent{0};
 std::atomic<int32_t> dont_call_sub_gl{0};
 std::atomic<int32_t> sub_gl_called{0};
+
+std::mutex &flags_mutex() {
+    static auto *m = new std::mutex;
+    return *m;
+}
+
+std::condition_variable &flags_changed() {
+    static auto *cv = new std::condition_variable;
+    return *cv;
+}

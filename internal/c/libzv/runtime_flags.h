@@ -1,10 +1,12 @@
 // Flags the runtime's threads share. Each is one atomic word with one writer per transition; the note
-// beside each says who writes and who reads it. Waiters block on the word (std::atomic::wait), so every
-// writer below that someone waits for notifies after storing.
+// beside each says who writes and who reads it. Waiters block in flags_wait_until, so every writer below
+// that someone waits for calls flags_notify_all after storing.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 // 0 during start-up, 1 once the runtime's threads run. Start-up writes; screen changes read.
 extern std::atomic<int32_t> lock_display_required;
@@ -42,14 +44,34 @@ extern std::atomic<int32_t> dont_call_sub_gl;
 // Nonzero while the GL rendering hook runs; nothing in this runtime runs one.
 extern std::atomic<int32_t> sub_gl_called;
 
-// Stores v and wakes every thread waiting on the word.
+// Waiting for the flags goes through one mutex and condition variable rather than std::atomic::wait:
+// GCC 12's libstdc++ can lose that wait's wake-up where the system has no futex (mingw-w64, where the
+// shutdown's wait for the threads to finish once hung for good).
+// Both are never destroyed: threads stay parked in a wait while the process exits, and destroying a
+// condition variable with waiters blocks.
+std::mutex &flags_mutex();
+std::condition_variable &flags_changed();
+
+// Wakes every thread in flags_wait_until, after the flag it waits for was stored. Taking the mutex
+// first means a waiter that has just found the old value is already waiting when the wake-up comes.
+inline void flags_notify_all() {
+    { std::lock_guard<std::mutex> hold(flags_mutex()); }
+    flags_changed().notify_all();
+}
+
+// Blocks until done() holds; done reads the flags.
+template <typename Done> void flags_wait_until(Done done) {
+    std::unique_lock<std::mutex> hold(flags_mutex());
+    flags_changed().wait(hold, done);
+}
+
+// Stores v and wakes every thread waiting for a flag.
 template <typename T, typename V> void set_and_notify(std::atomic<T> &flag, V v) {
     flag.store(T(v), std::memory_order_release);
-    flag.notify_all();
+    flags_notify_all();
 }
 
 // Blocks until flag != 0.
 template <typename T> void wait_until_set(const std::atomic<T> &flag) {
-    for (T v = flag.load(std::memory_order_acquire); v == 0; v = flag.load(std::memory_order_acquire))
-        flag.wait(v, std::memory_order_acquire);
+    flags_wait_until([&] { return flag.load(std::memory_order_acquire) != 0; });
 }

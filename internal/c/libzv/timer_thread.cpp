@@ -57,5 +57,5 @@ void TIMERTHREAD(void *) {
         platform_sleep_ms(1);
     }
     exit_ok.fetch_or(2);
-    exit_ok.notify_all();
+    flags_notify_all();
 }

@@ -50,7 +50,7 @@ namespace {
 void grant_display_lock() {
     int32_t requested = 1;
     if (lock_display.compare_exchange_strong(requested, 2)) {
-        lock_display.notify_all();
+        flags_notify_all();
         platform_sleep_ms(0);
     }
 }
@@ -260,7 +260,7 @@ void display() {
     grant_display_lock();
     if (screen_hide.load()) {
         display_called.store(1);
-        display_called.notify_all();
+        flags_notify_all();
         return;
     }
     if (lock_display.load() == 0) {
@@ -288,7 +288,7 @@ void display() {
     int32_t pending = -1;
     if (requested) autodisplay.compare_exchange_strong(pending, 0);
     display_called.store(1);
-    display_called.notify_all();
+    flags_notify_all();
 }
 
 void display_frames_reset() {
