@@ -1,5 +1,6 @@
-// Files dropped on the window: the names of one drop, kept whole.
-#include "../platform.h"
+// Files dropped on the window: the names of one drop, kept whole. The same on every system; the
+// window layer of each fills it from its own drop protocol.
+#include "platform.h"
 
 #include <vector>
 
