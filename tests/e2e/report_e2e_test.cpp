@@ -39,27 +39,6 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-// Waits for the child's end; its exit code, 128 + signal, or -1 when it is still running (then killed).
-int wait_for_child(pid_t pid, int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string join_rows(const std::vector<std::string> &rows) {
-    std::string s;
-    for (auto &r : rows) s += "|" + r + "\n";
-    return s;
-}
-
 class ReportTest : public ::testing::Test {
   protected:
     static std::string dir;

@@ -5,11 +5,15 @@
 #include <X11/Xutil.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 
 extern char **environ;
 
@@ -22,6 +26,26 @@ pid_t spawn_tool(const std::vector<std::string> &args) {
     pid_t pid = -1;
     if (posix_spawn(&pid, AVGCOLOR, nullptr, nullptr, argv.data(), environ) != 0) return -1;
     return pid;
+}
+
+int wait_for_child(pid_t pid, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string join_rows(const std::vector<std::string> &rows) {
+    std::string s;
+    for (auto &r : rows) s += "|" + r + "\n";
+    return s;
 }
 
 namespace {

@@ -13,6 +13,12 @@
 // Starts the tool with these arguments (its output goes to the test's own streams); -1 on failure.
 pid_t spawn_tool(const std::vector<std::string> &args);
 
+// Waits for the child's end; its exit code, 128 + signal, or -1 when it is still running (then killed).
+int wait_for_child(pid_t pid, int timeout_ms);
+
+// Rows of text as one string, each marked at its start, for failure messages.
+std::string join_rows(const std::vector<std::string> &rows);
+
 // The window's 800 x 600 picture as 37 rows of 100 characters, trailing blanks removed. A cell whose
 // pixels match no glyph reads as '?'.
 std::vector<std::string> window_text(Display *dpy, Window w);

@@ -24,8 +24,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -64,8 +64,8 @@ std::optional<std::string> entry_value(const std::string &entry_text, const std:
 // An Exec value split into arguments and its field codes expanded as a launcher does for one local
 // file (none when file is empty): %f, %F, %u and %U give the file as one argument, %% a percent sign,
 // %c the name, %k the entry's path, %i nothing without an icon given; deprecated codes vanish.
-std::vector<std::string> expand_exec(const std::string &exec, const std::string &file, const std::string &name,
-                                     const std::string &entry_path) {
+std::vector<std::string> expand_exec(const std::string &exec, const std::string &file,
+                                     const std::string &name, const std::string &entry_path) {
     std::vector<std::string> args;
     std::string current;
     bool have_current = false, quoted = false;
@@ -120,7 +120,9 @@ TEST(ExecExpansion, FollowsTheDesktopEntryRules) {
         {"avgcolor %f", "/p/a b.png", {"avgcolor", "/p/a b.png"}},
         {"avgcolor %f", "", {"avgcolor"}},
         {"avgcolor %U", "/p/x.png", {"avgcolor", "/p/x.png"}},
-        {"\"/opt/my tools/avgcolor\" --x=100%% %f", "/q.png", {"/opt/my tools/avgcolor", "--x=100%", "/q.png"}},
+        {"\"/opt/my tools/avgcolor\" --x=100%% %f",
+         "/q.png",
+         {"/opt/my tools/avgcolor", "--x=100%", "/q.png"}},
         {"sh -c \"echo \\\"\\$1\\\"\" %f", "/q.png", {"sh", "-c", "echo \"$1\"", "/q.png"}},
         {"avgcolor %d %f", "/q.png", {"avgcolor", "/q.png"}},
     };
@@ -128,27 +130,6 @@ TEST(ExecExpansion, FollowsTheDesktopEntryRules) {
         SCOPED_TRACE(c.exec);
         EXPECT_EQ(expand_exec(c.exec, c.file, "Name", "/e.desktop"), c.want);
     }
-}
-
-// Waits for the child's end; its exit code, 128 + signal, or -1 when it is still running (then killed).
-int wait_for_child(pid_t pid, int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string join_rows(const std::vector<std::string> &rows) {
-    std::string s;
-    for (auto &r : rows) s += "|" + r + "\n";
-    return s;
 }
 
 class InstalledEntry : public ::testing::Test {
@@ -177,8 +158,8 @@ class InstalledEntry : public ::testing::Test {
     void launch_and_expect(const std::string &file, const std::vector<std::string> &want) {
         auto exec = entry_value(entry_text, "Exec");
         ASSERT_TRUE(exec.has_value());
-        std::vector<std::string> args = expand_exec(*exec, file, entry_value(entry_text, "Name").value_or(""),
-                                                    entry_path);
+        std::vector<std::string> args =
+            expand_exec(*exec, file, entry_value(entry_text, "Name").value_or(""), entry_path);
         ASSERT_FALSE(args.empty());
         std::vector<char *> argv;
         for (auto &a : args) argv.push_back(a.data());

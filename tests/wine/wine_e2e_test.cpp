@@ -35,12 +35,6 @@ namespace {
 // A Windows process under Wine takes a few seconds to come up on a loaded machine.
 constexpr int kTimeoutMs = 40000;
 
-std::string join_rows(const std::vector<std::string> &rows) {
-    std::string s;
-    for (auto &r : rows) s += "|" + r + "\n";
-    return s;
-}
-
 // The path as Windows hands a dropped file to the program: Wine's drive Z: is the host's root.
 std::string windows_path(const std::string &unix_path) {
     std::string p = "Z:" + unix_path;
