@@ -79,14 +79,8 @@ void defringe(uint8_t *px, int32_t width, int32_t height) {
 uint8_t *render(RsvgHandle *handle, int scale, int32_t *out_width, int32_t *out_height) {
     document_box box;
     if (!document_size(handle, &box)) return nullptr;
-    if (!std::isfinite(box.width) || !std::isfinite(box.height) || box.width < 1 || box.height < 1)
-        return nullptr;
-    // Sizes beyond the loader's limits are refused before anything is allocated for them.
-    double width = std::trunc(box.width) * scale, height = std::trunc(box.height) * scale;
-    if (width > double(decoded_dimension_max) || height > double(decoded_dimension_max) ||
-        !decoded_size_allowed(uint64_t(width), uint64_t(height)))
-        return nullptr;
-    int32_t w = int32_t(width), h = int32_t(height);
+    int32_t w = 0, h = 0;
+    if (!svg_output_size(box.width, box.height, scale, &w, &h)) return nullptr;
     decoded_pixels out = allocate_decoded_pixels(uint64_t(w), uint64_t(h));
     if (!out) return nullptr;
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);

@@ -18,15 +18,8 @@
 namespace {
 
 uint8_t *render(NSVGimage *image, int scale, int32_t *out_width, int32_t *out_height) {
-    double doc_width = image->width, doc_height = image->height;
-    if (!std::isfinite(doc_width) || !std::isfinite(doc_height) || doc_width < 1 || doc_height < 1)
-        return nullptr;
-    // Sizes beyond the loader's limits are refused before anything is allocated for them.
-    double width = std::trunc(doc_width) * scale, height = std::trunc(doc_height) * scale;
-    if (width > double(decoded_dimension_max) || height > double(decoded_dimension_max) ||
-        !decoded_size_allowed(uint64_t(width), uint64_t(height)))
-        return nullptr;
-    int32_t w = int32_t(width), h = int32_t(height);
+    int32_t w = 0, h = 0;
+    if (!svg_output_size(image->width, image->height, scale, &w, &h)) return nullptr;
     decoded_pixels out = allocate_decoded_pixels(uint64_t(w), uint64_t(h));
     if (!out) return nullptr;
     NSVGrasterizer *rasterizer = nsvgCreateRasterizer();

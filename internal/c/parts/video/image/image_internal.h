@@ -25,6 +25,10 @@ void image_scale(decoded_image &img, int scaler);
 
 // SVG text (zero-terminated, containing "<svg") rasterised at scale; null when it cannot be.
 uint8_t *svg_rasterize(const char *text, size_t size, int scale, int32_t *width, int32_t *height);
+// The picture size of an SVG document of this size at scale: the document size truncated, times scale.
+// False for a document smaller than a pixel, or a picture beyond the loader's limits.
+bool svg_output_size(double document_width, double document_height, int scale, int32_t *width,
+                     int32_t *height);
 
 // Indices for pixels of 0xAARRGGBB values with a palette of their exact colours; null when there are
 // more than 256.
