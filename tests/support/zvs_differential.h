@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zvs_differential {
@@ -27,8 +28,13 @@ struct byte_source {
     bool done() const { return at >= size; }
 };
 
+// The string's bytes where they are: comparing every variable after every statement makes no copies,
+// which under the sanitizers (each large block its own mapping) cost more than the statements.
+inline std::string_view view_of(const zvs *s) {
+    return {reinterpret_cast<const char *>(s->chars), size_t(s->length)};
+}
 inline std::string text_of(const zvs *s) {
-    return std::string(reinterpret_cast<const char *>(s->chars), size_t(s->length));
+    return std::string(view_of(s));
 }
 
 struct value {
@@ -79,7 +85,7 @@ class driver {
         std::string broken = strings_check_integrity();
         if (!broken.empty()) return broken;
         for (size_t i = 0; i < vars.size(); i++)
-            if (text_of(vars[i].s) != vars[i].model)
+            if (view_of(vars[i].s) != vars[i].model)
                 return "variable " + std::to_string(i) + " holds \"" + text_of(vars[i].s).substr(0, 60) +
                        "\", expected \"" + vars[i].model.substr(0, 60) + "\"";
         return "";
