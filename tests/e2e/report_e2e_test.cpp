@@ -37,8 +37,6 @@ using decoder_fixtures::rgba_image;
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 class ReportTest : public ::testing::Test {
   protected:
     static std::string dir;

@@ -34,8 +34,6 @@ using decoder_fixtures::rgba_image;
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 // The value of key in the [Desktop Entry] group, with the string escapes of the format undone.
 std::optional<std::string> entry_value(const std::string &entry_text, const std::string &key) {
     std::istringstream in(entry_text);

@@ -1,6 +1,7 @@
 // The buffered file reader, the COFF symbol-table reader (on the tiny.exe fixture and corrupt copies of
 // it), name demangling and the address lookup of pe_symtab.
 #include "libzv/src/logging/mingw/pe_symtab.h"
+#include "tests/support/decoder_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,14 @@
 
 namespace {
 
+using decoder_fixtures::read_bytes;
+
 const std::string tiny_exe = std::string(ZV_FIXTURES) + "/pe/tiny.exe";
 const std::string tiny_nm = std::string(ZV_FIXTURES) + "/pe/tiny.nm.txt";
 
 // nm lists absolute addresses: the fixture's preferred load address, ImageBase (the PE32+ default for
 // executables), plus the RVA the reader reports.
 constexpr uint64_t image_base = 0x140000000;
-
-std::vector<uint8_t> read_bytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 uint32_t get32(const std::vector<uint8_t> &b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;

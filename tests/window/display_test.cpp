@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 // A picture as 0xRRGGBB values, rows top to bottom.
 struct picture {
     int width = 0, height = 0;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 struct EventsTest : ::testing::Test {
     Display *dpy = nullptr;
     child_process child;

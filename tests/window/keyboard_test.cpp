@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 void pause_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 struct WindowStateTest : ::testing::Test {
     Display *dpy = nullptr;
     std::string go_dir;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 // The probe's leaks are not checked: Mesa's software driver is unloaded before the leak check runs at
 // exit, so its window buffers show up as leaks from an unknown module that no suppression can name.
 // The runtime's own allocations are leak-checked in the unit tests.

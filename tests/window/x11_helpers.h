@@ -8,6 +8,9 @@
 #include <sys/types.h>
 #include <vector>
 
+// How long a window test waits for what it expects: a window, a size, an exit.
+constexpr int kTimeoutMs = 20000;
+
 struct child_process {
     pid_t pid = -1;
     int out_fd = -1; // the child's standard output
