@@ -2,7 +2,8 @@
 // (its window read back as text, as the Linux end-to-end tests do) and a key ends it with exit code 0;
 // without an argument it asks for a drop; a runtime error's box (the events probe's) goes on after Yes
 // and ends the program with 0 after No. The programs run through wrappers that start them under wine
-// (AVGCOLOR, EVENTS_PROBE); tools/test-windows gives them a prefix and a private Xvfb.
+// (AVGCOLOR, EVENTS_PROBE) from the cross-build that ZV_WINE_BUILD_DIR names; tools/test-windows gives
+// them a prefix and a private Xvfb.
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@
 namespace {
 
 // A Windows process under Wine takes a few seconds to come up on a loaded machine.
-constexpr int kTimeoutMs = 40000;
+constexpr int kWineTimeoutMs = 40000;
 
 // The path as Windows hands a dropped file to the program: Wine's drive Z: is the host's root.
 std::string windows_path(const std::string &unix_path) {
@@ -48,7 +49,8 @@ struct WineTest : ::testing::Test {
     child_process child;
 
     void SetUp() override {
-        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display: run through tools/test-windows";
+        if (!getenv("DISPLAY") || !getenv("ZV_WINE_BUILD_DIR"))
+            GTEST_SKIP() << "no X display or no Windows build: run through tools/test-windows";
         dpy = XOpenDisplay(nullptr);
         ASSERT_NE(dpy, nullptr);
         XSetErrorHandler(ignore_x_errors);
@@ -62,7 +64,7 @@ struct WineTest : ::testing::Test {
     std::vector<std::string> read_tool_window(Window w, const std::vector<std::string> &want) {
         XMoveWindow(dpy, w, 0, 0);
         XSync(dpy, False);
-        EXPECT_TRUE(wait_for_size(dpy, w, 800, 600, kTimeoutMs));
+        EXPECT_TRUE(wait_for_size(dpy, w, 800, 600, kWineTimeoutMs));
         std::vector<std::string> expected = screen_rows(want);
         expected.resize(37);
         std::vector<std::string> rows;
@@ -71,7 +73,7 @@ struct WineTest : ::testing::Test {
                 rows = window_text(dpy, w);
                 return rows == expected;
             },
-            kTimeoutMs);
+            kWineTimeoutMs);
         return rows;
     }
 
@@ -79,15 +81,15 @@ struct WineTest : ::testing::Test {
     void expect_screen_then_key(const std::vector<std::string> &args, const std::vector<std::string> &want) {
         child.pid = spawn_tool(args);
         ASSERT_GT(child.pid, 0);
-        Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);
+        Window w = find_window_by_name(dpy, "Untitled", kWineTimeoutMs);
         ASSERT_NE(w, 0u) << "no window";
         std::vector<std::string> expected = screen_rows(want);
         expected.resize(37);
         std::vector<std::string> rows = read_tool_window(w, want);
         EXPECT_EQ(rows, expected) << "shown:\n" << join_rows(rows) << "expected:\n" << join_rows(expected);
-        ASSERT_TRUE(focus_window(dpy, w, kTimeoutMs));
+        ASSERT_TRUE(focus_window(dpy, w, kWineTimeoutMs));
         tap_key(dpy, XK_space);
-        EXPECT_EQ(wait_for_exit(child, kTimeoutMs), 0);
+        EXPECT_EQ(wait_for_exit(child, kWineTimeoutMs), 0);
         child = child_process{};
     }
 };
@@ -135,7 +137,7 @@ struct WineErrorBox : WineTest {
         child = spawn_program(EVENTS_PROBE, {"ZV_PROBE=error"});
         EXPECT_GT(child.pid, 0);
         const char *title = "Unhandled Error #258 - events_probe.exe";
-        Window box = find_window_by_name(dpy, title, kTimeoutMs);
+        Window box = find_window_by_name(dpy, title, kWineTimeoutMs);
         EXPECT_NE(box, 0u) << "no box titled \"" << title << "\"";
         if (!box) return -2;
         EXPECT_NE(find_window_by_name(dpy, "Untitled", 0), 0u) << "the program's window went";
@@ -147,9 +149,9 @@ struct WineErrorBox : WineTest {
                 if (focus_window(dpy, box, 1000)) tap_key(dpy, key);
                 return poll_until([&] { return find_window_by_name(dpy, title, 0) == 0; }, 1000);
             },
-            kTimeoutMs);
+            kWineTimeoutMs);
         EXPECT_TRUE(answered) << "the box did not take its answer";
-        int code = wait_for_exit(child, kTimeoutMs);
+        int code = wait_for_exit(child, kWineTimeoutMs);
         reported("");
         seen += read_all(child.out_fd);
         read_all(child.err_fd);
