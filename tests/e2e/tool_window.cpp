@@ -1,6 +1,7 @@
 #include "tool_window.h"
 
 #include "libzv/text/glyph_tables.h"
+#include "tests/support/test_paths.h"
 
 #include <X11/Xutil.h>
 

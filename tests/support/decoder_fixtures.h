@@ -3,6 +3,7 @@
 #pragma once
 
 #include "libzv/src/logging/logging.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 

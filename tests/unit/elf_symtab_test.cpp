@@ -1,6 +1,7 @@
 // The ELF symbol-table reader: on the running test binary itself, on a small hand-built ELF file and on
 // corrupt copies of that file.
 #include "libzv/src/logging/elf/elf_symtab.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 

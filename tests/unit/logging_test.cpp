@@ -191,7 +191,9 @@ TEST_F(Log, EntriesFromSeveralThreadsNeverInterleave) {
     for (std::string line; std::getline(lines, line); count++) {
         line = normalised(line);
         size_t site = line.find("logging_test.cpp: operator(): ");
-        ASSERT_EQ(line.compare(0, 18, "[T] INFO runtime /"), 0) << line;
+        // The source file as the compiler named it: absolute, or relative where a compiler cache
+        // hands the compiler paths relative to the build folder.
+        ASSERT_EQ(line.compare(0, 17, "[T] INFO runtime "), 0) << line;
         ASSERT_NE(site, std::string::npos) << line;
         int thread = -1, entry = -1, at_line = 0;
         ASSERT_EQ(sscanf(line.c_str() + site, "logging_test.cpp: operator(): %d: thread %d entry %d",

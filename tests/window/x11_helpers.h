@@ -2,6 +2,8 @@
 // the X display the test script started.
 #pragma once
 
+#include "tests/support/test_paths.h"
+
 #include <X11/Xlib.h>
 #include <functional>
 #include <string>
