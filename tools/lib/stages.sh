@@ -104,7 +104,7 @@ stages_run() {
 }
 
 stages_summary() {
-    local total=$(($(date +%s) - STAGES_START)) failed=0 name took result
+    local total=$(($(date +%s) - STAGES_START)) passed=0 failed=0 name took result
     echo "== stage times (wall; stages on the two workers overlap)"
     while IFS='|' read -r name took result; do
         if [ "$took" = - ]; then
@@ -112,8 +112,13 @@ stages_summary() {
         else
             printf '  %-28s %7s  %s\n' "$name" "$(stages_clock "$took")" "$result"
         fi
-        [ "$result" = passed ] || failed=1
+        if [ "$result" = passed ]; then
+            passed=$((passed + 1))
+        else
+            failed=$((failed + 1))
+        fi
     done <"$STAGES_DIR/times"
     printf '  %-28s %7s\n' "whole run" "$(stages_clock "$total")"
-    return "$failed"
+    echo "stages: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
 }
