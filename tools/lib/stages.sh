@@ -105,7 +105,7 @@ stages_run() {
 
 stages_summary() {
     local total=$(($(date +%s) - STAGES_START)) passed=0 failed=0 name took result
-    echo "== stage times (wall; stages on the two workers overlap)"
+    echo "== stage times (wall clock; stages that ran side by side overlap)"
     while IFS='|' read -r name took result; do
         if [ "$took" = - ]; then
             printf '  %-28s %7s  %s\n' "$name" - "$result"
