@@ -1,6 +1,6 @@
 // Where this build keeps what the tests use: the fixtures folder and the programs a test starts. The
-// values live in a small source file that the build writes for each test program (zv_test_paths in
-// tests/CMakeLists.txt), not on the compiler's command line, so that the test sources compile to the
+// values live in a small source file that the build writes for each test program (zv_test_paths of
+// cmake/test_sources.cmake), not on the compiler's command line, so that the test sources compile to the
 // same objects in every checkout and build folder and the compiler cache shares them between clones.
 // A test program defines only those it uses.
 #pragma once
