@@ -377,7 +377,7 @@ TEST_F(DisplayFrames, ModeChangesWhileTheDisplayThreadBuildsNeverYieldAHalfRepla
 }
 
 TEST_F(DisplayFrames, PrintingWhileTheDisplayThreadBuildsEndsInTheRightPicture) {
-    // The builder reads the page while it is drawn into (a snapshot by design; tools/tsan.supp names it).
+    // The builder reads the page while it is drawn into: a frame is a snapshot of it, by design.
     std::atomic<bool> quit{false};
     std::thread display_loop([&] {
         while (!quit) {
@@ -391,8 +391,12 @@ TEST_F(DisplayFrames, PrintingWhileTheDisplayThreadBuildsEndsInTheRightPicture) 
     }
     quit = true;
     display_loop.join();
+    // Either this pass or the display thread's last one composed the final page; the window shows
+    // the newest frame whichever it was.
     display();
-    EXPECT_TRUE(same_picture(expected_text_frame(false, true, 0, -1), published()));
+    const int32_t newest = display_frame_newest_shown_or_ready();
+    ASSERT_GE(newest, 0);
+    EXPECT_TRUE(same_picture(expected_text_frame(false, true, 0, -1), display_frame[newest]));
 }
 
 // ---- the pass and the statements ----
