@@ -129,7 +129,7 @@ TEST_F(HardwareCommands, APutBelongsToTheFrameBuiltNextAndIsRetiredAfterIt) {
     ASSERT_NE(im, nullptr);
     EXPECT_NE(im->pixels, pixels.data()); // a copy
     EXPECT_EQ(im->filter_min, -1);
-    EXPECT_EQ(im->draw_setting[1], 1);
+    EXPECT_EQ(im->draw_setting, 1);
 
     display_frame_order_next.store(42);
     EXPECT_EQ(hardware_img_queue_put(h, 0, 0, 2, 1), 1);
@@ -191,6 +191,7 @@ TEST_F(HardwareCommands, AFreedHandleNeverReachesTheRuntimesImageThatTookItsSlot
     const hardware_img_struct *im = hardware_img_record(own);
     ASSERT_NE(im, nullptr) << "the runtime's image was freed";
     EXPECT_EQ(im->valid.load(), HARDWARE_IMG_RUNTIME);
+    EXPECT_EQ(im->blend_off, 0);
     ASSERT_NE(im->pixels, nullptr);
     EXPECT_EQ(im->pixels[0], black);
 
@@ -199,6 +200,21 @@ TEST_F(HardwareCommands, AFreedHandleNeverReachesTheRuntimesImageThatTookItsSlot
     sub__freeimage(next, 1);
     EXPECT_EQ(take_error(), 0);
     free_hardware_img(own); // no texture was made: nothing for GL to do
+}
+
+TEST_F(HardwareCommands, BlendingStatementsSwitchTheHardwareImagesOwnBlending) {
+    const int32_t h = program_image();
+    const int32_t screen_blend_off = write_page->blend_off;
+    sub__dontblend(h, 1);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(hardware_img_live(h)->blend_off, 1);
+    sub__blend(h, 1);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(hardware_img_live(h)->blend_off, 0);
+    EXPECT_EQ(write_page->blend_off, screen_blend_off);
+    sub__freeimage(h, 1);
+    sub__dontblend(h, 1);
+    EXPECT_EQ(take_error(), 258);
 }
 
 TEST_F(HardwareCommands, AFullQueueRefusesPutsUntilItDrains) {

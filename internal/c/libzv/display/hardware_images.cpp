@@ -123,7 +123,7 @@ int32_t new_hardware_img(int32_t width, int32_t height, uint32_t *pixels, int32_
     auto *im = new (list_get(l, index)) hardware_img_struct{};
     im->w = width;
     im->h = height;
-    im->draw_setting[1] = 1;
+    im->draw_setting = 1;
     im->filter_mag = im->filter_min = im->wrap = -1;
     if (flags & HARDWARE_IMG_DEFER) {
         im->pixels = kept;

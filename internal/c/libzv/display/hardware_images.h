@@ -15,7 +15,8 @@ struct hardware_img_struct {
     uint32_t depth_texture;  // depth texture for 3D drawing, else 0
     int32_t command_word[2]; // kept for the drawing commands of 3D and target drawing; 0 at creation
     uint32_t *pixels;        // pixels waiting for upload (malloc'd, owned), else null
-    int32_t draw_setting[2]; // drawing settings of the same commands; 0 and 1 at creation
+    int32_t blend_off;       // the image's own blending switch (program thread): 1 puts it unblended
+    int32_t draw_setting;    // a setting of the 3D drawing commands; 1 at creation
     // HARDWARE_IMG_PROGRAM while the program may use the image; the program thread clears it when it
     // frees the image (the record itself goes when the window thread has let go of it).
     // HARDWARE_IMG_RUNTIME for the runtime's own images, which no handle of the program reaches, not
