@@ -377,7 +377,7 @@ TEST_F(DisplayFrames, ModeChangesWhileTheDisplayThreadBuildsNeverYieldAHalfRepla
 }
 
 TEST_F(DisplayFrames, PrintingWhileTheDisplayThreadBuildsEndsInTheRightPicture) {
-    // The builder reads the page while it is drawn into (a snapshot by design; tools/tsan.supp names it).
+    // The builder reads the page while it is drawn into: a frame is a snapshot of it, by design.
     std::atomic<bool> quit{false};
     std::thread display_loop([&] {
         while (!quit) {
@@ -391,9 +391,79 @@ TEST_F(DisplayFrames, PrintingWhileTheDisplayThreadBuildsEndsInTheRightPicture) 
     }
     quit = true;
     display_loop.join();
+    // Either this pass or the display thread's last one composed the final page; the window shows
+    // the newest frame whichever it was.
     display();
-    EXPECT_TRUE(same_picture(expected_text_frame(false, true, 0, -1), published()));
+    const int32_t newest = display_frame_newest_shown_or_ready();
+    ASSERT_GE(newest, 0);
+    EXPECT_TRUE(same_picture(expected_text_frame(false, true, 0, -1), display_frame[newest]));
 }
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer overlooks only the builder's reads of the page. Every write into a frame record stays
+// in its view, so a reader that takes a record's pixels without waiting for it to be published is
+// reported. The reader races on purpose, so each case runs in a child process of its own.
+struct DisplayFramesDeathTest : DisplayFrames {
+    // 300 builds, each of a changed page, while another thread reads the three records' pixels with no
+    // regard to their states; then the process ends with code 0, unless ThreadSanitizer reported a race
+    // and ended it with code 66.
+    void race_a_frame_reader_against_builds(bool text_page);
+};
+
+void DisplayFramesDeathTest::race_a_frame_reader_against_builds(bool text_page) {
+    int64_t pixels = 640 * 400;
+    uint32_t *page32 = nullptr;
+    if (!text_page) {
+        screen_image(320, 200);
+        page32 = reinterpret_cast<uint32_t *>(display_page.load()->pixels);
+        pixels = 320 * 200;
+    }
+    auto change_page_and_build = [&](int i) {
+        if (text_page) {
+            put_cell(i % 80, 0, uint8_t('A' + i % 26), 0x1E);
+            screen_last_valid = 0; // every cell drawn, none copied from the previous frame
+        } else {
+            page32[i % pixels] ^= 0x00010101;
+        }
+        display();
+    };
+    // No record is taken for showing, so three builds give each record its buffer for good.
+    for (int i = 0; i < 3; ++i) change_page_and_build(i);
+    for (auto &rec : display_frame)
+        if (!rec.pixels) std::_Exit(2);
+
+    std::atomic<bool> quit{false};
+    std::thread reader([&] {
+        uint32_t sum = 0;
+        while (!quit.load(std::memory_order_relaxed))
+            for (auto &rec : display_frame)
+                for (int64_t i = 0; i < pixels; i += 61) sum += rec.pixels[i];
+        volatile uint32_t keep = sum;
+        (void)keep;
+    });
+    for (int i = 3; i < 303; ++i) change_page_and_build(i);
+    quit.store(true, std::memory_order_relaxed);
+    reader.join();
+    std::exit(0);
+}
+
+TEST_F(DisplayFramesDeathTest, AFrameReaderRacingTheBuilderIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The children stop at the first report whatever options this run was given (they inherit them).
+    const char *options = getenv("TSAN_OPTIONS");
+    const std::string saved = options ? options : "";
+    setenv("TSAN_OPTIONS", (saved + ":halt_on_error=1").c_str(), 1);
+    for (bool text_page : {false, true}) {
+        EXPECT_EXIT(race_a_frame_reader_against_builds(text_page), testing::ExitedWithCode(66),
+                    "ThreadSanitizer: data race")
+            << (text_page ? "text page" : "32-bit page");
+    }
+    if (options)
+        setenv("TSAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("TSAN_OPTIONS");
+}
+#endif
 
 // ---- the pass and the statements ----
 

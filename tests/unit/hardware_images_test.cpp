@@ -4,11 +4,15 @@
 #include "libzv/display/hardware_commands.h"
 #include "libzv/display/hardware_images.h"
 #include "libzv/src/error_handle.h"
+#include "libzv/video/colors.h"
 #include "libzv/video/images.h"
+#include "tests/support/runtime_screen.h"
+#include "tests/support/take_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -95,19 +99,27 @@ TEST(HardwareImages, TheBatchHoldsTwoTrianglesPerRectangleAndGrowsByDoubling) {
 
 // A hardware image as the program makes one (pixels copied, texture at first use), and the command
 // queue put back as it was.
-struct HardwareCommands : testing::Test {
+struct HardwareCommands : RuntimeScreen {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(6, 0xFF102030);
     int64_t saved_order = 0;
     void SetUp() override {
-        clear_error();
+        RuntimeScreen::SetUp();
         saved_order = display_frame_order_next.load();
         hardware_commands_retire(INT64_MAX);
     }
     void TearDown() override {
         hardware_commands_retire(INT64_MAX);
         display_frame_order_next.store(saved_order);
+        RuntimeScreen::TearDown();
     }
     int32_t make() { return new_hardware_img(3, 2, pixels.data(), HARDWARE_IMG_DEFER | HARDWARE_IMG_COPY); }
+    // Through the program's own statements: a 32-bit image copied into a hardware image.
+    static int32_t program_image() {
+        const int32_t source = func__newimage(3, 2, 32, 1);
+        const int32_t h = func__copyimage(source, 33, 1);
+        sub__freeimage(source, 1);
+        return h;
+    }
 };
 
 TEST_F(HardwareCommands, APutBelongsToTheFrameBuiltNextAndIsRetiredAfterIt) {
@@ -117,7 +129,7 @@ TEST_F(HardwareCommands, APutBelongsToTheFrameBuiltNextAndIsRetiredAfterIt) {
     ASSERT_NE(im, nullptr);
     EXPECT_NE(im->pixels, pixels.data()); // a copy
     EXPECT_EQ(im->filter_min, -1);
-    EXPECT_EQ(im->draw_setting[1], 1);
+    EXPECT_EQ(im->draw_setting, 1);
 
     display_frame_order_next.store(42);
     EXPECT_EQ(hardware_img_queue_put(h, 0, 0, 2, 1), 1);
@@ -146,6 +158,63 @@ TEST_F(HardwareCommands, FreeingWithoutAWindowReleasesAtOnceAndDropsTheImagesPut
     EXPECT_EQ(make(), h) << "the slot is handed out again";
     hardware_img_queue_free(h);
     hardware_img_queue_free(keep);
+}
+
+// The runtime's own images (the letterbox bars, each frame's texture) share the list, and a freed slot
+// is handed out first: a program's stale handle must not reach the one that took its slot.
+TEST_F(HardwareCommands, AFreedHandleNeverReachesTheRuntimesImageThatTookItsSlot) {
+    const int32_t freed = program_image();
+    ASSERT_TRUE(is_hardware_img_handle(freed));
+    sub__freeimage(freed, 1); // no window: the slot is free at once
+    ASSERT_EQ(take_error(), 0);
+    uint32_t black = 0xFF000000;
+    const int32_t own =
+        new_hardware_img(1, 1, &black, HARDWARE_IMG_DEFER | HARDWARE_IMG_COPY | HARDWARE_IMG_OWN);
+    ASSERT_EQ(own, freed) << "the runtime's image takes the freed slot";
+
+    const struct {
+        const char *what;
+        std::function<void()> statement;
+    } statements[] = {
+        {"sub__freeimage", [&] { sub__freeimage(freed, 1); }},
+        {"func__width", [&] { EXPECT_EQ(func__width(freed, 1), 0); }},
+        {"func__height", [&] { EXPECT_EQ(func__height(freed, 1), 0); }},
+        {"sub__blend", [&] { sub__blend(freed, 1); }},
+        {"sub__dontblend", [&] { sub__dontblend(freed, 1); }},
+    };
+    for (const auto &s : statements) {
+        s.statement();
+        EXPECT_EQ(take_error(), 258) << s.what;
+    }
+    EXPECT_EQ(hardware_img_queue_put(freed, 0, 0, 1, 1), 0);
+    EXPECT_EQ(hardware_commands_pending(), 0);
+    const hardware_img_struct *im = hardware_img_record(own);
+    ASSERT_NE(im, nullptr) << "the runtime's image was freed";
+    EXPECT_EQ(im->valid.load(), HARDWARE_IMG_RUNTIME);
+    EXPECT_EQ(im->blend_off, 0);
+    ASSERT_NE(im->pixels, nullptr);
+    EXPECT_EQ(im->pixels[0], black);
+
+    const int32_t next = program_image();
+    EXPECT_NE(next, own) << "the program's next image gets a slot of its own";
+    sub__freeimage(next, 1);
+    EXPECT_EQ(take_error(), 0);
+    free_hardware_img(own); // no texture was made: nothing for GL to do
+}
+
+TEST_F(HardwareCommands, BlendingStatementsSwitchTheHardwareImagesOwnBlending) {
+    const int32_t h = program_image();
+    const int32_t screen_blend_off = write_page->blend_off;
+    sub__dontblend(h, 1);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(hardware_img_live(h)->blend_off, 1);
+    sub__blend(h, 1);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(hardware_img_live(h)->blend_off, 0);
+    EXPECT_EQ(write_page->blend_off, screen_blend_off);
+    sub__freeimage(h, 1);
+    sub__dontblend(h, 1);
+    EXPECT_EQ(take_error(), 258);
 }
 
 TEST_F(HardwareCommands, AFullQueueRefusesPutsUntilItDrains) {

@@ -5,6 +5,12 @@
 //   still      as pattern32, then shows it once and turns automatic display off
 //   hardware   as still, with the image file ZV_IMAGE loaded as a hardware image and put at (100, 50)
 //              over the screen, twice its size, shown once ("hardware_width" and "_height" reported)
+//   blending   as still, filled with kBlendBackground, with the two kHalfRed hardware images of
+//              display_scenes.h put over it, shown once ("dontblend_error" reported)
+//   letterbox  the start-up text screen; a hardware image is freed, square-pixel full screen taken
+//              (its bars' image takes the freed slot: "slot_taken"), the stale handle freed again
+//              ("second_free_error"), a red hardware image made ("red_slot_differs") and put, and a
+//              few frames drawn
 //   mode13     switches to mode 13 and fills it with pattern13
 //   stress     switches between mode 13, an 800 x 600 32-bit image and the text screen 300 times,
 //              each filled with one colour, then ends on the 32-bit image ("done=1")
@@ -13,12 +19,16 @@
 #include "libzv/display/display_frames.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/hardware_commands.h"
+#include "libzv/display/hardware_images.h"
+#include "libzv/display/window_state.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
+#include "libzv/src/error_handle.h"
 #include "libzv/src/glut_message.h"
 #include "libzv/src/zvs.h"
 #include "libzv/startup.h"
 #include "libzv/text/print.h"
+#include "libzv/video/colors.h"
 #include "libzv/video/images.h"
 #include "libzv/video/pixels.h"
 #include "libzv/video/screen.h"
@@ -31,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -115,6 +126,56 @@ void show_hardware_image() {
     sub__display();
 }
 
+// A 32-bit image of side x side pixels of one colour, copied into a new hardware image.
+int32_t hardware_square(int32_t side, uint32_t colour) {
+    const int32_t source = func__newimage(side, side, 32, 1);
+    std::fill_n(reinterpret_cast<uint32_t *>(img[-source].pixels), size_t(side) * side, colour);
+    const int32_t h = func__copyimage(source, 33, 1);
+    sub__freeimage(source, 1);
+    return h;
+}
+
+void show_blending() {
+    sub__display();
+    make_32bit_screen();
+    fill32([](int, int) { return kBlendBackground; });
+    const int32_t blended = hardware_square(kBlendSide, kHalfRed);
+    const int32_t unblended = hardware_square(kBlendSide, kHalfRed);
+    sub__dontblend(unblended, 1);
+    probe_report("dontblend_error", new_error.load());
+    clear_error();
+    const int32_t last = kBlendY + kBlendSide - 1;
+    hardware_img_queue_put(blended, kBlendedX, kBlendY, kBlendedX + kBlendSide - 1, last);
+    hardware_img_queue_put(unblended, kUnblendedX, kBlendY, kUnblendedX + kBlendSide - 1, last);
+    sub__display();
+}
+
+// Polls every 5 ms until done() holds, at most 20 s.
+void poll_until(const std::function<bool()> &done) {
+    for (int waited = 0; waited < 20000 && !done(); waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// The window thread frees a hardware image at a draw after the program let go of it, and takes a freed
+// slot first for its own images: the letterbox bars' image lands in the slot of the image freed here.
+void letterbox_slot() {
+    const int32_t freed = hardware_square(4, 0xFFFF0000u);
+    sub__freeimage(freed, 1);
+    poll_until([&] { return !hardware_img_record(freed); });
+    sub__fullscreen(3, 0);
+    poll_until([&] { return hardware_img_record(freed) != nullptr; });
+    probe_report("slot_taken", hardware_img_record(freed) != nullptr);
+    sub__freeimage(freed, 1);
+    probe_report("second_free_error", new_error.load());
+    clear_error();
+    poll_until([] { return hardware_commands_pending() == 0; });
+    const int32_t red = hardware_square(4, 0xFFFF0000u);
+    probe_report("red_slot_differs", red != freed);
+    hardware_img_queue_put(red, 0, 0, 3, 3);
+    const int64_t drawn = frames_presented.load();
+    poll_until([&] { return frames_presented.load() >= drawn + 2; });
+}
+
 // The first swap that shows an 800 x 600 frame in an 800 x 600 window.
 void first_screen() {
     make_32bit_screen();
@@ -143,6 +204,10 @@ void ZVMAIN(void *) {
         sub__display();
     } else if (s == "hardware") {
         show_hardware_image();
+    } else if (s == "blending") {
+        show_blending();
+    } else if (s == "letterbox") {
+        letterbox_slot();
     } else if (s == "mode13") {
         show_mode13();
     } else if (s == "first_screen") {

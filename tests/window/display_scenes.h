@@ -26,6 +26,12 @@ inline uint8_t pattern13(int x, int y) {
     return uint8_t((x + 2 * y) & 255);
 }
 
+// The blending scenario: a 32-bit 800 x 600 screen of kBlendBackground, and two kBlendSide-square
+// hardware images of kHalfRed put over it at kBlendY: the first at kBlendedX as it is made, blending
+// by its alpha, the second at kUnblendedX with its blending switched off.
+inline constexpr uint32_t kBlendBackground = 0xFF0000FFu, kHalfRed = 0x80FF0000u;
+inline constexpr int kBlendedX = 100, kUnblendedX = 300, kBlendY = 50, kBlendSide = 50;
+
 // The stress scenario's screens: mode 13 filled with index 4, an 800 x 600 32-bit image filled with
 // kStressBlue, the text screen cleared to background 2.
 inline constexpr uint32_t kStressBlue = 0xFF1020F0u;

@@ -194,6 +194,56 @@ TEST_F(DisplayWindowTest, HardwareImageFromAFileShowsOverTheScreen) {
     EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
 }
 
+// A hardware image's own blending switch, which its puts use: the image put with blending off shows its
+// colour as stored, the one put as made is blended by its alpha over the screen.
+TEST_F(DisplayWindowTest, HardwareImageWithBlendingOffIsPutUnblended) {
+    start("blending", 800, 600);
+    std::string out;
+    ASSERT_TRUE(wait_for_report(child, out, "ready", kTimeoutMs)) << out;
+    EXPECT_NE(out.find("dontblend_error=0\n"), std::string::npos) << out;
+    picture want = expected_from(800, 600, [](int, int) { return kBlendBackground; });
+    // Half of red (255) over blue (255): red 255 x 128 / 255, blue 255 x 127 / 255.
+    const uint32_t blended = 0x80007F, unblended = kHalfRed & 0xFFFFFF;
+    for (int y = kBlendY; y < kBlendY + kBlendSide; y++)
+        for (int x = 0; x < kBlendSide; x++) {
+            want.rgb[size_t(y) * 800 + kBlendedX + x] = blended;
+            want.rgb[size_t(y) * 800 + kUnblendedX + x] = unblended;
+        }
+    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+}
+
+// The runtime's letterbox bars take the slot of a hardware image the program freed: freeing that stale
+// handle again is error 258, and the bars stay black, also once the program's next image exists.
+TEST_F(DisplayWindowTest, AStaleHardwareHandleNeverReachesTheLetterboxBars) {
+    start("letterbox", 640, 400);
+    std::string out;
+    ASSERT_TRUE(wait_for_report(child, out, "ready", kTimeoutMs)) << out;
+    for (const char *line : {"slot_taken=1\n", "second_free_error=258\n", "red_slot_differs=1\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    const int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    ASSERT_TRUE(wait_for_size(dpy, window, sw, sh, kTimeoutMs));
+    // The 640 x 400 screen with square pixels, centred; the bars fill the rest of the window.
+    const float wa = float(sw) / float(sh), sa = 640.0f / 400.0f;
+    int x1 = 0, y1 = 0, x2 = sw - 1, y2 = sh - 1;
+    if (wa > sa) {
+        const int width = int(float(sh) * sa);
+        x1 = sw / 2 - width / 2;
+        x2 = x1 + width - 1;
+    } else {
+        const int height = int(float(sw) / sa);
+        y1 = sh / 2 - height / 2;
+        y2 = y1 + height - 1;
+    }
+    const picture p = capture(dpy, window, sw, sh);
+    ASSERT_EQ(p.width, sw);
+    int bar = 0, lit = 0;
+    for (int y = 0; y < sh; y++)
+        for (int x = 0; x < sw; x++)
+            if (x < x1 || x > x2 || y < y1 || y > y2) bar++, lit += p.at(x, y) != 0;
+    EXPECT_GT(bar, 0) << "the screen fills the window: no bars to look at";
+    EXPECT_EQ(lit, 0) << "of " << bar << " bar pixels";
+}
+
 TEST_F(DisplayWindowTest, Mode13ScreenShowsThroughItsPalette) {
     start("mode13", 320, 200);
     picture want = expected_from(320, 200, [](int x, int y) { return vga_default_palette[pattern13(x, y)]; });

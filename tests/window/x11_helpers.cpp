@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -92,6 +93,21 @@ std::string read_all(int fd) {
     }
     close(fd);
     return text;
+}
+
+bool wait_for_report(child_process &c, std::string &seen, const std::string &key, int timeout_ms) {
+    return poll_until(
+        [&] {
+            pollfd p{c.out_fd, POLLIN, 0};
+            char buf[256];
+            while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+                ssize_t n = read(c.out_fd, buf, sizeof buf);
+                if (n <= 0) break;
+                seen.append(buf, size_t(n));
+            }
+            return seen.rfind(key, 0) == 0 || seen.find("\n" + key) != std::string::npos;
+        },
+        timeout_ms);
 }
 
 std::string window_name(Display *dpy, Window w) {

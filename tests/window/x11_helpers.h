@@ -26,6 +26,9 @@ child_process spawn_program(const std::string &program, const std::vector<std::s
 int wait_for_exit(child_process &c, int timeout_ms);
 // Everything the child wrote to the stream until it closed it.
 std::string read_all(int fd);
+// Appends what the child writes to its standard output to seen until a line there begins with key
+// (its "key=value" report); false when none came within timeout_ms. The stream stays open.
+bool wait_for_report(child_process &c, std::string &seen, const std::string &key, int timeout_ms);
 
 // A mapped top-level window with this exact name, polling up to timeout_ms; 0 when none appears.
 Window find_window_by_name(Display *dpy, const std::string &name, int timeout_ms);

@@ -126,21 +126,29 @@ bool replace_copy_buffer(uint8_t *&buffer, int64_t &size, int64_t new_size, uint
 #if defined(__SANITIZE_THREAD__)
 extern "C" void AnnotateIgnoreReadsBegin(const char *file, int line);
 extern "C" void AnnotateIgnoreReadsEnd(const char *file, int line);
-extern "C" void AnnotateIgnoreWritesBegin(const char *file, int line);
-extern "C" void AnnotateIgnoreWritesEnd(const char *file, int line);
+// Records a write of size bytes by this thread; the size is signed as in GCC's built-in of this name.
+extern "C" void __tsan_write_range(void *addr, long size);
 #endif
 
 void page_reads_begin() {
 #if defined(__SANITIZE_THREAD__)
     AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
 #endif
 }
 
 void page_reads_end() {
 #if defined(__SANITIZE_THREAD__)
-    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
     AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+}
+
+void page_copy(void *to, const void *page_from, size_t bytes) {
+    page_reads_begin();
+    memcpy(to, page_from, bytes);
+    page_reads_end();
+#if defined(__SANITIZE_THREAD__)
+    // The span above hid the writes too: they are told to the sanitizer as this thread's, here.
+    __tsan_write_range(to, long(bytes));
 #endif
 }
 
@@ -207,9 +215,7 @@ compose_result display_compose_32bit_page(const img_struct &page, display_frame_
     }
     if (!changed) return compose_result::unchanged;
     if (!display_frame_grow(rec)) return compose_result::failed;
-    page_reads_begin();
-    memcpy(display_surface_offset, page.pixels, size_t(bytes));
-    page_reads_end();
+    page_copy(display_surface_offset, page.pixels, size_t(bytes));
     return compose_result::finished;
 }
 
@@ -220,6 +226,7 @@ compose_result display_compose_palette_page(const img_struct &page, display_fram
     if (page.mode == 10) {
         // The mode's pseudo-colours flash: entries 4 to 7 hold the chosen colours, 0 to 3 what shows now.
         const int32_t phase = (GetTicks() & 512) ? 1 : 0;
+        // Its write into the page's palette is the builder's by design too; the span hides it.
         page_reads_begin();
         for (int32_t i = 0; i < 4; ++i) {
             uint32_t chosen = page.palette[4 + i];
@@ -244,10 +251,8 @@ compose_result display_compose_palette_page(const img_struct &page, display_fram
     }
     if (!changed) return compose_result::unchanged;
     if (!display_frame_grow(rec)) return compose_result::failed;
-    page_reads_begin();
-    memcpy(pixeldata, page.pixels, size_t(bytes));
-    memcpy(paldata, page.palette, size_t(entries) * 4);
-    page_reads_end();
+    page_copy(pixeldata, page.pixels, size_t(bytes));
+    page_copy(paldata, page.palette, size_t(entries) * 4);
     uint32_t *out = display_surface_offset;
     for (int64_t i = 0; i < bytes; ++i) out[i] = paldata[pixeldata[i]];
     return compose_result::finished;

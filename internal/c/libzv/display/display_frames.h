@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 struct img_struct;
@@ -89,10 +90,15 @@ compose_result display_compose_palette_page(const img_struct &page, display_fram
 // Around the builder's reads of the visible page, which the program thread draws into meanwhile: a frame
 // is a snapshot of whatever the page holds at that moment, by design. Under ThreadSanitizer they tell it
 // to overlook this thread's accesses (a suppression cannot match them: by the time the program thread
-// writes, the reader's stack has usually left the sanitizer's history); elsewhere they do nothing. Keep
-// the span narrow: nothing that blocks, shows a box or starts a thread inside.
+// writes, the reader's stack has usually left the sanitizer's history); elsewhere they do nothing. The
+// sanitizer then overlooks this thread's writes as well, so no write into a frame record or into the
+// builder's copies belongs inside: those go through page_copy. Keep the span narrow: nothing that
+// blocks, shows a box or starts a thread inside.
 void page_reads_begin();
 void page_reads_end();
+// memcpy from the visible page into the builder's own memory (a frame, the copies kept for comparison):
+// the reads of the page are overlooked as above, the writes are checked like any other.
+void page_copy(void *to, const void *page_from, size_t bytes);
 
 // Start-up values of the records, the orders, the flags above and the composition state. The records'
 // buffers are kept for reuse. Only while no display pass runs (start-up and tests).

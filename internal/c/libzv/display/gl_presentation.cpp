@@ -59,7 +59,7 @@ void draw_software_screen(int32_t position, const display_frame_record &n, bool 
     }
     if (new_frame || !software_screen_hardware_frame) {
         // A new frame always gets a new texture; an unchanged frame reuses its texture.
-        software_screen_hardware_frame = new_hardware_img(n.width, n.height, n.pixels, 0);
+        software_screen_hardware_frame = new_hardware_img(n.width, n.height, n.pixels, HARDWARE_IMG_OWN);
     }
     if (!software_screen_hardware_frame) return; // no memory: logged, the frame is skipped
     const hardware_img_struct *im = hardware_img_record(software_screen_hardware_frame);
@@ -79,7 +79,7 @@ void draw_letterbox() {
     if (!environment_2d__letterbox) return;
     if (!letterbox_img) {
         uint32_t black = 0xFF000000u;
-        letterbox_img = new_hardware_img(1, 1, &black, 0);
+        letterbox_img = new_hardware_img(1, 1, &black, HARDWARE_IMG_OWN);
         if (!letterbox_img) return;
     }
     const int32_t ww = environment__window_width, wh = environment__window_height;

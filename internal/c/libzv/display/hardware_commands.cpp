@@ -25,6 +25,7 @@ struct hardware_command {
     int32_t handle;
     int32_t x1, y1, x2, y2; // put: destination in screen pixels
     int32_t layer;          // put: hardware layer 0 or 1
+    int32_t blend;          // put: 1 blends by the image's alpha (its blending switch when queued)
 };
 
 std::mutex commands_mutex;              // guards commands and refusing
@@ -60,7 +61,9 @@ void release_without_gl(int32_t handle) {
 
 int32_t hardware_img_queue_put(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                int32_t layer) {
-    if (!hardware_img_live(handle)) return 0;
+    const hardware_img_struct *im = hardware_img_live(handle);
+    if (!im) return 0;
+    const int32_t blend = im->blend_off ? 0 : 1;
     std::lock_guard<std::mutex> hold(commands_mutex);
     if (int64_t(commands.size()) >= hardware_commands_max) {
         if (!refusing) {
@@ -69,7 +72,8 @@ int32_t hardware_img_queue_put(int32_t handle, int32_t x1, int32_t y1, int32_t x
         }
         return 0;
     }
-    return push(commands, {current_order(), COMMAND_PUT, handle, x1, y1, x2, y2, layer ? 1 : 0}) ? 1 : 0;
+    const hardware_command put{current_order(), COMMAND_PUT, handle, x1, y1, x2, y2, layer ? 1 : 0, blend};
+    return push(commands, put) ? 1 : 0;
 }
 
 void hardware_img_queue_free(int32_t handle) {
@@ -83,7 +87,7 @@ void hardware_img_queue_free(int32_t handle) {
         release_without_gl(handle);
         return;
     }
-    push(commands, {current_order(), COMMAND_FREE_IMAGE, handle, 0, 0, 0, 0, 0});
+    push(commands, {current_order(), COMMAND_FREE_IMAGE, handle, 0, 0, 0, 0, 0, 0});
 }
 
 void hardware_commands_retire(int64_t order) {
@@ -115,7 +119,7 @@ void hardware_commands_replay(int64_t order, int32_t layer) {
     for (const hardware_command &c : due) {
         const hardware_img_struct *im = hardware_img_record(c.handle);
         if (!im) continue;
-        hardware_img_put(c.x1, c.y1, c.x2, c.y2, c.handle, 0, 0, 0, im->w - 1, im->h - 1, 1, 0);
+        hardware_img_put(c.x1, c.y1, c.x2, c.y2, c.handle, 0, 0, 0, im->w - 1, im->h - 1, c.blend, 0);
     }
     hardware_buffer_flush();
 }

@@ -9,8 +9,9 @@
 #include <cstdint>
 
 // Program thread: queues a put of the whole hardware image into the screen rectangle (inclusive
-// corners, screen pixels; x2 < x1 or y2 < y1 mirrors) on hardware layer 0 or 1. Returns 1 when queued,
-// 0 when the handle names no live hardware image or the queue is full (logged).
+// corners, screen pixels; x2 < x1 or y2 < y1 mirrors) on hardware layer 0 or 1, blended by its alpha
+// unless the image's blending switch is off now. Returns 1 when queued, 0 when the handle names no live
+// hardware image of the program or the queue is full (logged).
 int32_t hardware_img_queue_put(int32_t handle, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                int32_t layer = 0);
 // Program thread: the program lets go of a live hardware image. It stops being an image at once; the

@@ -90,7 +90,7 @@ hardware_img_struct *hardware_img_record(int32_t handle) {
 
 hardware_img_struct *hardware_img_live(int32_t handle) {
     hardware_img_struct *im = hardware_img_record(handle);
-    return im && im->valid.load(std::memory_order_acquire) == 1 ? im : nullptr;
+    return im && im->valid.load(std::memory_order_acquire) == HARDWARE_IMG_PROGRAM ? im : nullptr;
 }
 
 int32_t new_hardware_img(int32_t width, int32_t height, uint32_t *pixels, int32_t flags) {
@@ -123,14 +123,15 @@ int32_t new_hardware_img(int32_t width, int32_t height, uint32_t *pixels, int32_
     auto *im = new (list_get(l, index)) hardware_img_struct{};
     im->w = width;
     im->h = height;
-    im->draw_setting[1] = 1;
+    im->draw_setting = 1;
     im->filter_mag = im->filter_min = im->wrap = -1;
     if (flags & HARDWARE_IMG_DEFER) {
         im->pixels = kept;
     } else {
         make_texture(im, pixels);
     }
-    im->valid.store(1, std::memory_order_release);
+    im->valid.store((flags & HARDWARE_IMG_OWN) ? HARDWARE_IMG_RUNTIME : HARDWARE_IMG_PROGRAM,
+                    std::memory_order_release);
     return int32_t(index + HARDWARE_IMG_HANDLE_OFFSET);
 }
 

@@ -1,7 +1,8 @@
 // Hardware images: texture-backed images kept in the thread-safe list hardware_img_handles, named by
 // handles from HARDWARE_IMG_HANDLE_OFFSET up (list index + offset). The program thread makes them with
 // their pixels waiting in memory; the window thread turns those into textures at first use and draws
-// them as textured triangles batched into one vertex array. The display frame's texture is one, too.
+// them as textured triangles batched into one vertex array. The display frame's texture is one, too: one
+// of the runtime's own, which share the list but never answer to a handle of the program.
 #pragma once
 
 #include <atomic>
@@ -14,9 +15,12 @@ struct hardware_img_struct {
     uint32_t depth_texture;  // depth texture for 3D drawing, else 0
     int32_t command_word[2]; // kept for the drawing commands of 3D and target drawing; 0 at creation
     uint32_t *pixels;        // pixels waiting for upload (malloc'd, owned), else null
-    int32_t draw_setting[2]; // drawing settings of the same commands; 0 and 1 at creation
-    // 1 while the program may use the image. The program thread clears it when it frees the image (the
-    // record itself goes when the window thread has let go of it); 0 marks a record that is not an image.
+    int32_t blend_off;       // the image's own blending switch (program thread): 1 puts it unblended
+    int32_t draw_setting;    // a setting of the 3D drawing commands; 1 at creation
+    // HARDWARE_IMG_PROGRAM while the program may use the image; the program thread clears it when it
+    // frees the image (the record itself goes when the window thread has let go of it).
+    // HARDWARE_IMG_RUNTIME for the runtime's own images, which no handle of the program reaches, not
+    // even a stale one whose slot they took. 0 marks a record that is not an image.
     std::atomic<int32_t> valid;
     int32_t filter_mag, filter_min, wrap; // texture state last set (0 or 1); -1 not yet set
     int32_t pad_mode;                     // 0 exact size, 1 padded to powers of two, 2 built with mipmaps
@@ -29,6 +33,12 @@ static_assert(sizeof(hardware_img_struct) == 80, "the list's records are 80 byte
 // HARDWARE_IMG_COPY the pixels are copied, else the record adopts the (malloc'd) pointer.
 constexpr int32_t HARDWARE_IMG_DEFER = 1;
 constexpr int32_t HARDWARE_IMG_COPY = 2;
+// new_hardware_img flag: the runtime's own image (the frame's texture, the letterbox bars).
+constexpr int32_t HARDWARE_IMG_OWN = 4;
+
+// What a record's valid holds for an image of the program and for one of the runtime's own.
+constexpr int32_t HARDWARE_IMG_PROGRAM = 1;
+constexpr int32_t HARDWARE_IMG_RUNTIME = 2;
 
 // Padding to powers of two is forced (1) or used only when an exact-size texture fails (0).
 extern int32_t force_NPO2_fix;
@@ -42,15 +52,17 @@ extern int64_t hardware_buffer_vertices_count, hardware_buffer_texcoords_count;
 extern int64_t hardware_buffer_vertices_max, hardware_buffer_texcoords_max;
 
 // A new hardware image of width x height. With HARDWARE_IMG_DEFER (any thread) the pixels wait in
-// memory; flags 0 (window thread only) make the texture now from pixels, which stay the caller's.
-// Returns the handle, or 0 when the record or the copy cannot be allocated (logged).
+// memory; without it (window thread only) the texture is made now from pixels, which stay the caller's.
+// HARDWARE_IMG_OWN makes it one of the runtime's own. Returns the handle, or 0 when the record or the
+// copy cannot be allocated (logged).
 int32_t new_hardware_img(int32_t width, int32_t height, uint32_t *pixels, int32_t flags);
 // Window thread: deletes the image's GL objects, frees waiting pixels and releases the record. A handle
 // that names no record gives the alert "free_hardware_img: image does not exist".
 void free_hardware_img(int32_t handle);
 // The record of a handle, valid or not; null when the handle names no record.
 hardware_img_struct *hardware_img_record(int32_t handle);
-// The record of an image the program may use (valid); null otherwise. Any thread.
+// The record of an image the program may use (valid, and not the runtime's own); null otherwise. Every
+// operation of the program resolves its hardware handles through this. Any thread.
 hardware_img_struct *hardware_img_live(int32_t handle);
 // Window thread: makes the texture of an image whose pixels wait in memory, then frees them.
 void hardware_img_buffer_to_texture(int32_t handle);

@@ -169,17 +169,18 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
     }
     if (displayorder_screen.load() == 0 && check) return compose_result::unchanged;
 
-    page_reads_begin();
     if (page.palette) {
-        if (!check)
-            memcpy(paldata, page.palette, sizeof paldata);
-        else if (memcmp(paldata, page.palette, sizeof paldata) != 0) {
-            memcpy(paldata, page.palette, sizeof paldata);
+        page_reads_begin();
+        const bool same_palette = check && memcmp(paldata, page.palette, sizeof paldata) == 0;
+        page_reads_end();
+        if (!same_palette) {
+            page_copy(paldata, page.palette, sizeof paldata);
             check = false;
         }
     }
 
     const uint8_t *cells = page.pixels;
+    page_reads_begin();
     bool changed = check && memcmp(screen_last, cells, size_t(cell_bytes)) != 0;
     page_reads_end();
 
@@ -217,11 +218,13 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
 
     const bool blink_flipped = blink_phase != last_blink_phase;
     const bool cursor_flipped = cursor_phase != last_cursor_phase;
-    page_reads_begin();
     for (int32_t row = 0; row < page.height; ++row) {
         for (int32_t column = 0; column < page.width; ++column) {
             const int64_t at = (int64_t(row) * page.width + column) * 2;
+            // Only the reads of the cell are overlooked: the drawing below writes into the frame.
+            page_reads_begin();
             const uint8_t c = cells[at], a = cells[at + 1];
+            page_reads_end();
             if (check && c == screen_last[at] && a == screen_last[at + 1]) {
                 const bool redraw = ((a & 0x80) && blink_flipped) ||
                                     (cursor_flipped && column == cursor_column && row == cursor_row) ||
@@ -233,7 +236,6 @@ compose_result display_compose_text_page(const img_struct &page, display_frame_r
             draw_text_cell(s, column, row, c, a);
         }
     }
-    page_reads_end();
     last_blink_phase = blink_phase;
     last_cursor_phase = cursor_phase;
     last_cursor_column = cursor_column;

@@ -3,6 +3,7 @@
 #include "colors.h"
 
 #include "images.h"
+#include "libzv/display/hardware_images.h"
 #include "libzv/src/error_handle.h"
 
 #include <algorithm>
@@ -30,10 +31,14 @@ size_t pixel_count(const img_struct *im) {
     return static_cast<size_t>(im->width) * im->height;
 }
 
-// Hardware images keep their blending switch with the presentation side, which has no image store yet.
-bool refuse_hardware_handle(int32_t handle, int32_t passed) {
+// A hardware image keeps a blending switch of its own, which its puts use. False when the handle is
+// not a hardware one; error 258 when it names no live hardware image of the program.
+bool set_hardware_blend_off(int32_t handle, int32_t passed, int32_t off) {
     if (!passed || !is_hardware_img_handle(handle)) return false;
-    error(258);
+    if (hardware_img_struct *hw = hardware_img_live(handle))
+        hw->blend_off = off;
+    else
+        error(258);
     return true;
 }
 
@@ -119,7 +124,7 @@ int32_t func__blend(int32_t handle, int32_t passed) {
 }
 
 void sub__blend(int32_t handle, int32_t passed) {
-    if (error_pending() || refuse_hardware_handle(handle, passed & 1)) return;
+    if (error_pending() || set_hardware_blend_off(handle, passed & 1, 0)) return;
     img_struct *im = image_of(handle, passed & 1);
     if (!im) return;
     if (!is_32bit(im)) {
@@ -130,7 +135,7 @@ void sub__blend(int32_t handle, int32_t passed) {
 }
 
 void sub__dontblend(int32_t handle, int32_t passed) {
-    if (error_pending() || refuse_hardware_handle(handle, passed & 1)) return;
+    if (error_pending() || set_hardware_blend_off(handle, passed & 1, 1)) return;
     img_struct *im = image_of(handle, passed & 1);
     if (im && is_32bit(im)) im->blend_off = 1;
 }
