@@ -415,8 +415,9 @@ class ModelRun {
 
     void start() {
         sub__controlchr(1);
-        sub__dest(func__newimage(k_.width, k_.height, k_.mode, 1));
-        ASSERT_EQ(take_error(), 0);
+        const int32_t handle = func__newimage(k_.width, k_.height, k_.mode, 1);
+        if (take_error() || handle >= -1) return fail("the image was not made");
+        sub__dest(handle);
         m_.text = k_.mode == 0;
         m_.one_byte = k_.mode != 0 && k_.mode != 32;
         m_.width = k_.width;

@@ -227,7 +227,7 @@ int32_t freeimg(uint32_t i) {
 }
 
 uint32_t imgframe(uint8_t *pixels, int32_t width, int32_t height, int32_t mode) {
-    // A record's sides are 16-bit (a text image's 15-bit): larger sizes are refused, never truncated.
+    // Sides a record cannot hold are refused, never truncated.
     const int64_t max_side = img_max_side_of_mode(mode);
     if (width <= 0 || height <= 0 || width > max_side || height > max_side) return 0;
     if (!valid_image_mode(mode)) return 0;
