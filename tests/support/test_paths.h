@@ -12,4 +12,5 @@ extern const char *const WINDOW_PROBE;
 extern const char *const DISPLAY_PROBE;
 extern const char *const EVENTS_PROBE;
 extern const char *const KEYBOARD_PROBE;
+extern const char *const TEXT_DISPLAY_PROBE;
 extern const char *const WINDOW_STATE_PROBE;

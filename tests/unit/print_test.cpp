@@ -1,3 +1,4 @@
+#include "tests/support/take_error.h"
 #include "tests/support/text_screen.h"
 
 #include "libzv/text/fonts.h"
@@ -446,6 +447,56 @@ TEST_F(PrintTest, FormFeedClearsTheScreen) {
     expect_cursor({1, 1, 0});
     EXPECT_EQ(pixel32(0, 0), black);
     EXPECT_EQ(pixel32(799, 599), black);
+}
+
+// The cursor and text-window fields are signed 16-bit: a text image has at most 32767 columns and rows,
+// whichever way it is asked for.
+TEST_F(PrintTest, TextImagesBeyondWhatTheCursorFieldsHoldAreRefused) {
+    struct Case {
+        int32_t width, height, passed; // passed 0: the mode of the text destination
+    } const refused[] = {{10, 40000, 1}, {40000, 10, 1}, {32768, 1, 1}, {1, 32768, 1}, {40000, 2, 0}};
+    for (const Case &k : refused) {
+        EXPECT_EQ(func__newimage(k.width, k.height, 0, k.passed), 0) << k.width << " x " << k.height;
+        EXPECT_EQ(take_error(), 5) << k.width << " x " << k.height;
+    }
+    const int32_t sizes[][2] = {{40000, 25}, {80, 32768}};
+    for (const auto &s : sizes) {
+        zvsub_width(0, s[0], s[1], 0, 0, 3);
+        EXPECT_EQ(take_error(), 5) << s[0] << " x " << s[1];
+        EXPECT_EQ(write_page->width, 80);
+        EXPECT_EQ(write_page->height, 25);
+    }
+}
+
+TEST_F(PrintTest, TheLargestTextImagesKeepTheCursorInRange) {
+    const int32_t tall = func__newimage(10, 32767, 0, 1);
+    ASSERT_LT(tall, -1);
+    sub__dest(tall);
+    EXPECT_EQ(write_page->print_bottom_row, 32766);
+    print("one", 1);
+    print("two", 1);
+    expect_cursor({1, 3, 0});
+    EXPECT_EQ(write_page->pixels[10 * 2], 't');
+    zvg_sub_locate(32767, 10, 0, 0, 0, 3); // the last row, below the window
+    ASSERT_EQ(take_error(), 0);
+    print("x");
+    expect_cursor({10, 32767, 1});
+    print("y");
+    expect_cursor({2, 32766, 0});
+
+    const int32_t wide = func__newimage(32767, 3, 0, 1);
+    ASSERT_LT(wide, -1);
+    sub__dest(wide);
+    zvg_sub_locate(1, 32767, 0, 0, 0, 3);
+    ASSERT_EQ(take_error(), 0);
+    print("\x1c"); // cursor right from the last column: the next row's first
+    expect_cursor({1, 2, 0});
+    print("\x1d"); // and back
+    expect_cursor({32767, 1, 0});
+    print("z");
+    expect_cursor({32767, 1, 1});
+    zvg_sub_locate(1, 32768, 0, 0, 0, 3);
+    EXPECT_EQ(take_error(), 5);
 }
 
 } // namespace

@@ -24,7 +24,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <time.h>
 
@@ -34,14 +33,6 @@ long long wall_clock_ns() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-void wait_for_go(const char *step) {
-    const char *dir = getenv("ZV_GO_DIR");
-    std::string path = std::string(dir ? dir : "/nonexistent") + "/" + step;
-    struct stat st;
-    for (int i = 0; i < 1500 && stat(path.c_str(), &st) != 0 && !stop_program_state(); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool poll_until(const std::function<bool()> &done, int timeout_ms = 10000) {

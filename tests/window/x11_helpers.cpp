@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <spawn.h>
@@ -258,4 +259,46 @@ bool poll_until(const std::function<bool()> &done, int timeout_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+window_picture blank_picture(int width, int height, uint32_t rgb) {
+    window_picture p;
+    p.width = width;
+    p.height = height;
+    p.rgb.assign(size_t(width) * size_t(height), rgb);
+    return p;
+}
+
+window_picture capture_window_picture(Display *dpy, Window w, int width, int height) {
+    XImage *im = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!im) return {};
+    window_picture p = blank_picture(width, height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) p.at(x, y) = uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF;
+    XDestroyImage(im);
+    return p;
+}
+
+std::string picture_difference(const window_picture &got, const window_picture &want) {
+    if (got.width != want.width || got.height != want.height) return "no picture could be read";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < want.rgb.size(); i++)
+        if (got.rgb[i] != want.rgb[i] && count++ == 0) first = i;
+    if (!count) return "";
+    char text[160];
+    snprintf(text, sizeof text, "%zu pixels differ, first at (%d, %d): %06X instead of %06X", count,
+             int(first % size_t(want.width)), int(first / size_t(want.width)), got.rgb[first],
+             want.rgb[first]);
+    return text;
+}
+
+std::string wait_for_window_picture(Display *dpy, Window w, const window_picture &want, int timeout_ms) {
+    std::string last = "window never had the expected size";
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        last = picture_difference(capture_window_picture(dpy, w, want.width, want.height), want);
+        if (last.empty()) return last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return last;
 }

@@ -5,6 +5,7 @@
 #include "tests/support/test_paths.h"
 
 #include <X11/Xlib.h>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -41,6 +42,22 @@ bool wait_for_size(Display *dpy, Window w, int width, int height, int timeout_ms
 void press_return_in(Display *dpy, Window w);
 // The colour 0xRRGGBB of one window pixel.
 unsigned long window_pixel(Display *dpy, Window w, int x, int y);
+
+// ---- pictures, for the display tests ----
+// A window's picture as 0xRRGGBB values, rows top to bottom.
+struct window_picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t &at(int x, int y) { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+window_picture blank_picture(int width, int height, uint32_t rgb = 0);
+// The top-left width x height pixels of the window; an empty picture when they cannot be read.
+window_picture capture_window_picture(Display *dpy, Window w, int width, int height);
+// "" when the pictures are equal, else how many pixels differ and where the first is.
+std::string picture_difference(const window_picture &got, const window_picture &want);
+// Polls the window (every 50 ms, up to timeout_ms) until it shows want exactly; returns the last
+// difference, "" when it matched.
+std::string wait_for_window_picture(Display *dpy, Window w, const window_picture &want, int timeout_ms);
 
 // ---- keys, for the keyboard tests ----
 // Gives the window the keyboard focus and waits (up to timeout_ms) until the server says it has it.

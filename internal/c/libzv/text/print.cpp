@@ -54,9 +54,12 @@ void scroll_text_window(img_struct *w) {
 void cursor_right(img_struct *w) {
     const int32_t columns = text_columns(w);
     if (w->cursor_column >= columns && w->cursor_row >= w->print_bottom_row) return;
-    if (++w->cursor_column > columns) {
+    // Counted before it is stored: the last column may be the largest the field holds.
+    if (w->cursor_column >= columns) {
         w->cursor_column = 1;
         ++w->cursor_row;
+    } else {
+        ++w->cursor_column;
     }
     if (lprint && lpos < width_lprint) ++lpos;
 }
@@ -131,11 +134,14 @@ bool put_glyph(uint32_t c, bool nl, bool last) {
         lpos = 1;
         return true;
     }
+    // The next column is stored only when the line goes on: past the last one it may not fit the field.
     const int32_t column = w->cursor_column + advance;
-    w->cursor_column = int16_t(column);
     const int64_t f = std::max(fontwidth[w->font], 1);
     const bool full = w->is_text ? column > w->width : f * (column - 1) > w->width - f;
-    if (!full) return false;
+    if (!full) {
+        w->cursor_column = int16_t(column);
+        return false;
+    }
     if (!nl && last) {
         w->cursor_column = int16_t(w->is_text ? column - 1 : w->width / f);
         w->cursor_held = 1;
@@ -180,9 +186,12 @@ bool advance_to_pixel_stop(int32_t zone) {
 void newline() {
     img_struct *w = write_page;
     // A console destination (is_console) never occurs: this runtime has no console image.
-    ++w->cursor_row;
     w->cursor_column = 1;
-    if (w->cursor_row <= w->print_bottom_row) return;
+    // The row below the cursor is counted before it is stored: the cursor may stand on row 32767.
+    if (w->cursor_row < w->print_bottom_row) {
+        ++w->cursor_row;
+        return;
+    }
     if (lprint) {
         sub__printimage(lprint_image);
         sub_cls(0, 15, 2);

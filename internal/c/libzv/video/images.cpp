@@ -227,8 +227,9 @@ int32_t freeimg(uint32_t i) {
 }
 
 uint32_t imgframe(uint8_t *pixels, int32_t width, int32_t height, int32_t mode) {
-    // A record's sides are 16-bit: larger sizes are refused, never truncated.
-    if (width <= 0 || height <= 0 || width > img_max_side || height > img_max_side) return 0;
+    // Sides a record cannot hold are refused, never truncated.
+    const int64_t max_side = img_max_side_of_mode(mode);
+    if (width <= 0 || height <= 0 || width > max_side || height > max_side) return 0;
     if (!valid_image_mode(mode)) return 0;
     uint32_t i = newimg();
     if (!i) return 0;
@@ -382,14 +383,19 @@ uint32_t resolve_image_handle(int32_t handle, int32_t passed) {
 
 int32_t func__newimage(int32_t width, int32_t height, int32_t mode, int32_t passed) {
     if (error_pending()) return 0;
-    // Sides beyond 65535 cannot be held by a record: a bad argument, like a side of 0.
-    if (width <= 0 || height <= 0 || width > img_max_side || height > img_max_side) {
+    if (width <= 0 || height <= 0) {
         error(5);
         return 0;
     }
     if (!passed) {
         mode = write_page->mode;
     } else if (!valid_image_mode(mode)) {
+        error(5);
+        return 0;
+    }
+    // Sides a record cannot hold (beyond 65535, or 32767 cells of a text image) are a bad argument too.
+    const int64_t max_side = img_max_side_of_mode(mode);
+    if (width > max_side || height > max_side) {
         error(5);
         return 0;
     }

@@ -25,6 +25,12 @@ inline bool is_hardware_img_handle(int32_t handle) {
 
 // The largest width or height a record holds.
 constexpr int64_t img_max_side = 65535;
+// The largest width or height of a text image: its cells are addressed by the signed 16-bit cursor and
+// text-window fields.
+constexpr int64_t img_max_text_side = 32767;
+inline int64_t img_max_side_of_mode(int32_t mode) {
+    return mode == 0 ? img_max_text_side : img_max_side;
+}
 
 struct img_struct {
     struct mem_lock *mem_lock; // lock of the memory-block facility; null when none

@@ -121,8 +121,9 @@ void zvsub_width(int32_t device, int32_t columns, int32_t rows, int32_t, int32_t
     if (d->is_text) {
         int32_t c = (passed & 1) ? columns : d->width;
         int32_t r = (passed & 2) ? rows : d->height;
-        // A text page's sides are 16-bit as well; zero or negative sizes make no screen.
-        if (c < 1 || r < 1 || c > img_max_side || r > img_max_side) return error(5);
+        // A text page's cells are addressed by 16-bit cursor fields; zero or negative sizes make no
+        // screen.
+        if (c < 1 || r < 1 || c > img_max_text_side || r > img_max_text_side) return error(5);
         int32_t f = text_font_for(c, r);
         if (c == d->width && r == d->height && f == d->font) return;
         request_text_screen(c, r, f);
