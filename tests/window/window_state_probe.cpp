@@ -15,6 +15,7 @@
 #include "libzv/src/glut_message.h"
 #include "libzv/src/zvs.h"
 #include "libzv/startup.h"
+#include "tests/window/probe_pacing.h"
 #include "tests/window/probe_support.h"
 
 #include <GL/freeglut.h>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -31,14 +31,6 @@ namespace {
 void report_text(const char *key, const zvs *s) {
     printf("%s=%.*s\n", key, int(s->length), reinterpret_cast<const char *>(s->chars));
     fflush(stdout);
-}
-
-void wait_for_go(const char *step) {
-    const char *dir = getenv("ZV_GO_DIR");
-    std::string path = std::string(dir ? dir : "/nonexistent") + "/" + step;
-    struct stat st;
-    for (int i = 0; i < 1500 && stat(path.c_str(), &st) != 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // Polls until done() holds, at most timeout_ms; returns whether it did.
