@@ -360,7 +360,7 @@ TEST_F(DisplayWindowTest, LayerOrderHidesAndShowsAStaticScreen) {
 }
 
 // A static screen costs no draws: none while nothing happens, none while the program sets the layer
-// order and scaling it has already. (Each draw uploads and swaps the whole window.)
+// order and scaling it has already. (Each draw redraws and swaps the whole window.)
 TEST_F(DisplayWindowTest, AStaticScreenIsNotDrawnAgainWhileNothingChanges) {
     start("quiet", 800, 600);
     EXPECT_EQ(wait_for_exit(child, kTimeoutMs), 0);
