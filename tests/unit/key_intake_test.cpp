@@ -393,10 +393,14 @@ TEST_F(KeyIntake, AltEnterCyclesFullScreenAndGoesNoFurther) {
     const fullscreen_setting want[] = {{1, 0}, {1, 1}, {2, 0}, {2, 1}, {0, 0}};
     for (const fullscreen_setting &w : want) {
         force_display_update = 0;
+        const int32_t smooth_before = fullscreen_smooth.load();
+        const uint32_t settings_before = presentation_settings_generation.load();
         tap(13);
-        // Only a change of mode is a request; smoothing alone is read at the next draw.
+        // Only a change of mode is a request; smoothing alone is read at the next draw, which its
+        // change asks for.
         EXPECT_EQ(full_screen_set.load(), w.mode != full_screen.load() ? w.mode : -1);
         EXPECT_EQ(fullscreen_smooth.load(), w.smooth);
+        EXPECT_EQ(presentation_settings_generation.load() != settings_before, w.smooth != smooth_before);
         EXPECT_EQ(force_display_update.load(), 1);
         // The window thread takes each request before the next press.
         if (full_screen_set.load() != -1) full_screen = full_screen_set.exchange(-1);

@@ -5,6 +5,7 @@
 #include "libzv/display/display_order.h"
 #include "libzv/display/environment_2d.h"
 #include "libzv/display/gl_presentation.h"
+#include "libzv/display/window_state.h"
 #include "libzv/src/error_handle.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ struct Presentation : testing::Test {
         full_screen = 0;
         full_screen_set = -1;
         fullscreen_smooth = 0;
+        force_display_update = 0;
         max_fps = 60;
         auto_fps = 0;
         sub__displayorder(1, 2, 3, 4);
@@ -283,27 +285,125 @@ TEST_F(Presentation, FullScreenRequestsWaitForAPendingReshape) {
 }
 
 // A static screen: the builder discards its passes, which moves the frame order every pass. Redrawing
-// then matters only for hardware commands (they belong to one order and must appear and go away).
+// then matters only for hardware commands (they belong to one order and must appear and go away) and
+// for settings that change the picture without a frame.
 TEST(PresentationRedraw, AnUnchangedFrameIsDrawnAgainOnlyWhenSomethingCanLookDifferent) {
     struct row {
-        bool new_frame, order_moved, full_screen, resized, exposed, commands_now, commands_last, redraw;
+        redraw_reasons why; // new frame, order moved, full screen, resized, exposed, settings, commands
+                            // now, commands last draw
+        bool redraw;
     } rows[] = {
-        {false, false, false, false, false, false, false, false}, // nothing at all
-        {false, true, false, false, false, false, false, false},  // a discarded pass, no commands
-        {true, true, false, false, false, false, false, true},    // a new frame
-        {false, false, true, false, false, false, false, true},   // full screen asked
-        {false, false, false, true, false, false, false, true},   // reshaped
-        {false, false, false, false, true, false, false, true},   // uncovered
-        {false, true, false, false, false, true, false, true},    // a put waits for this order
-        {false, true, false, false, false, false, true, true},    // last draw's put must go away
-        {false, false, false, false, false, true, true, false},   // same order: drawn already
+        {{false, false, false, false, false, false, false, false}, false}, // nothing at all
+        {{false, true, false, false, false, false, false, false}, false},  // a discarded pass, no commands
+        {{true, true, false, false, false, false, false, false}, true},    // a new frame
+        {{false, false, true, false, false, false, false, false}, true},   // full screen asked
+        {{false, false, false, true, false, false, false, false}, true},   // reshaped
+        {{false, false, false, false, true, false, false, false}, true},   // uncovered
+        {{false, true, false, false, false, true, false, false}, true},    // layer order or scaling set
+        {{false, false, false, false, false, true, false, false}, true},   // ... with automatic display off
+        {{false, true, false, false, false, false, true, false}, true},    // a put waits for this order
+        {{false, true, false, false, false, false, false, true}, true},    // last draw's put must go away
+        {{false, false, false, false, false, false, true, true}, false},   // same order: drawn already
     };
-    for (const row &r : rows)
-        EXPECT_EQ(redraw_needed(r.new_frame, r.order_moved, r.full_screen, r.resized, r.exposed,
-                                r.commands_now, r.commands_last),
-                  r.redraw)
-            << r.new_frame << r.order_moved << r.full_screen << r.resized << r.exposed << r.commands_now
-            << r.commands_last;
+    for (const row &r : rows) {
+        const redraw_reasons &w = r.why;
+        EXPECT_EQ(redraw_needed(w), r.redraw)
+            << w.new_frame << w.order_moved << w.full_screen_pending << w.resized << w.exposed
+            << w.settings_changed << w.commands_now << w.commands_last_draw;
+    }
+}
+
+// Each statement that changes how the frame is drawn counts the settings generation up, which the draw
+// callback compares with its last draw's; setting what is already set counts nothing, so a program that
+// repeats its settings in a loop does not make a static screen draw again and again.
+TEST_F(Presentation, SettingsThatChangeThePictureAskForADrawAndOnlyWhenTheyChange) {
+    struct Case {
+        const char *what;
+        void (*act)();
+        bool counts;
+    } const cases[] = {
+        {"software screen hidden", [] { sub__displayorder(2, 0, 0, 0); }, true},
+        {"layers reordered", [] { sub__displayorder(2, 1, 3, 4); }, true},
+        {"the same order again", [] { sub__displayorder(1, 2, 3, 4); }, false},
+        {"an order refused", [] { sub__displayorder(1, 1, 0, 0); }, false},
+        {"custom GL only", [] { sub__glrender(3); }, true},
+        {"custom GL behind", [] { sub__glrender(1); }, true},
+        {"no custom GL type", [] { sub__glrender(0); }, false},
+        {"automatic scaling on", [] { sub__resize(0, 1); }, true},
+        {"automatic scaling, smooth", [] { sub__resize(0, 2); }, true},
+        {"automatic scaling off again", [] { sub__resize(0, 0); }, false},
+        {"snap-back off", [] { sub__resize(1, 0); }, true},
+        {"snap-back on again", [] { sub__resize(2, 0); }, false},
+        {"full-screen smoothing on", [] { sub__fullscreen(0, 1); }, true},
+        {"full-screen smoothing off again", [] { sub__fullscreen(0, 0); }, false},
+    };
+    for (const Case &c : cases) {
+        reset();
+        const uint32_t before = presentation_settings_generation.load();
+        c.act();
+        EXPECT_EQ(presentation_settings_generation.load() != before, c.counts) << c.what;
+    }
+    // Hidden and shown again: each change draws.
+    reset();
+    uint32_t seen = presentation_settings_generation.load();
+    for (int round = 0; round < 3; round++) {
+        sub__displayorder(2, 0, 0, 0);
+        EXPECT_NE(presentation_settings_generation.load(), seen) << "hidden, round " << round;
+        seen = presentation_settings_generation.load();
+        sub__displayorder(1, 2, 3, 4);
+        EXPECT_NE(presentation_settings_generation.load(), seen) << "shown, round " << round;
+        seen = presentation_settings_generation.load();
+    }
+    clear_error();
+}
+
+// The program asks for full screen and then for a window before the next draw, and the draw may be
+// anywhere in taking the first request when the second comes. The window ends windowed every time.
+TEST_F(Presentation, TheLastFullScreenRequestWinsWhereverTheDrawIsWhenItComes) {
+    enum { before_seen, after_seen, after_carried_out, after_cleared, points };
+    const char *const names[points] = {"before the draw", "after it saw the request", "after it set the mode",
+                                       "after it cleared the request"};
+    for (int at = 0; at < points; at++) {
+        reset();
+        resize_pending = 0;
+        sub__fullscreen(0, 0); // stretched
+        auto program = [&](int point) {
+            if (point == at) sub__fullscreen(1, 0); // back to a window
+        };
+        // One draw, its moves as decide_full_screen makes them, with the program's request between.
+        program(before_seen);
+        const int32_t requested = full_screen_set.load();
+        program(after_seen);
+        bool entered = false, left = false;
+        if (requested != -1) entered = apply_full_screen_request(requested, 800, 600).enter;
+        program(after_carried_out);
+        if (requested != -1) full_screen_request_done(requested);
+        program(after_cleared);
+        // The draws after it, each once the reshape the one before asked for has arrived.
+        for (int draw = 0; draw < 3; draw++) {
+            resize_pending = 0;
+            const full_screen_action a = decide_full_screen(800, 600);
+            entered |= a.enter;
+            left |= a.reshape;
+        }
+        EXPECT_EQ(full_screen.load(), 0) << names[at];
+        EXPECT_EQ(full_screen_set.load(), -1) << names[at];
+        EXPECT_EQ(func__fullscreen(), 0) << names[at];
+        EXPECT_EQ(left, entered) << names[at]
+                                 << ": full screen entered without the way back, or back "
+                                    "without having gone";
+    }
+    force_display_update = 0;
+}
+
+TEST_F(Presentation, ARequestForTheModeShownIsTakenEvenWhileAReshapeIsPending) {
+    resize_pending = 1;
+    full_screen = 0;
+    sub__fullscreen(1, 0); // a window, as it is
+    const full_screen_action a = decide_full_screen(800, 600);
+    EXPECT_FALSE(a.reshape || a.enter);
+    EXPECT_EQ(full_screen_set.load(), -1) << "a no-op request would hold off the size policy";
+    EXPECT_EQ(resize_pending, 1);
 }
 
 TEST_F(Presentation, TheRedrawRate) {

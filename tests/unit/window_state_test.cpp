@@ -57,12 +57,12 @@ TEST_F(WindowState, FullScreenMethodsRequestTheirModeForTheNextDraw) {
     struct {
         int32_t method, passed, current, requested, smooth;
     } cases[] = {
-        {0, 0, 0, 1, 0},                    // stretched
-        {2, 1, 0, 1, 1},                    // stretched, smoothly
-        {3, 1, 0, 2, 1},                    // square pixels from a window, smoothly
-        {1, 0, 2, 0, 0},                    // back to a window
-        {4, 1, 1, 0, 1},  {0, 0, 1, -1, 0}, // already stretched: nothing to change
-        {3, 0, 2, -1, 0}, {1, 1, 0, -1, 1},
+        {0, 0, 0, 1, 0},                  // stretched
+        {2, 1, 0, 1, 1},                  // stretched, smoothly
+        {3, 1, 0, 2, 1},                  // square pixels from a window, smoothly
+        {1, 0, 2, 0, 0},                  // back to a window
+        {4, 1, 1, 0, 1}, {0, 0, 1, 1, 0}, // the mode shown: asked for all the same, the draw does nothing
+        {3, 0, 2, 2, 0}, {1, 1, 0, 0, 1},
     };
     for (auto &c : cases) {
         full_screen = c.current;
@@ -78,11 +78,11 @@ TEST_F(WindowState, FullScreenMethodsRequestTheirModeForTheNextDraw) {
     EXPECT_EQ(take_error(), 0);
 }
 
-TEST_F(WindowState, FullScreenAskingForTheCurrentModeWithdrawsAPendingChange) {
+TEST_F(WindowState, FullScreenAskingForTheCurrentModeReplacesAPendingChange) {
     sub__fullscreen(0, 0);
     EXPECT_EQ(func__fullscreen(), 1);
     sub__fullscreen(1, 0);
-    EXPECT_EQ(full_screen_set.load(), -1);
+    EXPECT_EQ(full_screen_set.load(), 0);
     EXPECT_EQ(func__fullscreen(), 0);
 }
 

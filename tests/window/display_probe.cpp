@@ -16,7 +16,22 @@
 //              each filled with one colour, then ends on the 32-bit image ("done=1")
 //   first_screen  makes the 800 x 600 screen as the tool does, waits until a swap shows such a frame in an
 //              800 x 600 window, reports the wall-clock time in ns ("first_screen_ns") and ends
+// Scenarios paced by the test through ZV_GO_DIR (probe_pacing.h); the steps in order:
+//   layers     pattern32 at 800 x 600; "hide": the software screen not drawn; "show": drawn again;
+//              "glrender_only": custom GL only; "glrender_behind": custom GL behind the rest;
+//              "hide_again"; "new_screen": a new screen of kLayersGreen made while hidden, and once the
+//              window has taken its frame, the software screen drawn again
+//   quiet      pattern32 at 800 x 600; once it shows, the swaps over a quiet second ("quiet_draws"), and
+//              over a second of the program setting the layer order and scaling it has again and again
+//              ("repeated_settings_draws"), then ends
+//   fullscreen_picture  pattern32 at kTallWidth x kTallHeight; "stretch": full screen stretched;
+//              "square": square pixels; "smooth": automatic display off, then square pixels smoothly;
+//              "sharp": square pixels sharp; "wide": automatic display on, pattern32 at kWideWidth x
+//              kWideHeight; "window": windowed
+//   autoscale  pattern32 at kSmallWidth x kSmallHeight, the user may resize the window, no scaling;
+//              "stretch": automatic scaling on; "off": off; "keep_aspect": on again
 #include "libzv/display/display_frames.h"
+#include "libzv/display/display_order.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/hardware_commands.h"
 #include "libzv/display/hardware_images.h"
@@ -176,6 +191,96 @@ void letterbox_slot() {
     poll_until([&] { return frames_presented.load() >= drawn + 2; });
 }
 
+// A new width x height 32-bit image filled with colour, made the screen once it is whole.
+int32_t filled_screen(int width, int height, uint32_t (*colour)(int, int)) {
+    const int32_t h = func__newimage(width, height, 32, 1);
+    img_struct *im = &img[-h];
+    auto *px = reinterpret_cast<uint32_t *>(im->pixels);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) px[size_t(y) * width + x] = colour(x, y);
+    zvg_screen(h, 0, 0, 0, 0, 1);
+    return h;
+}
+
+// Whether the window has taken a frame reserved at order or later.
+bool frame_taken_since(int64_t order) {
+    for (const display_frame_record &rec : display_frame)
+        if (rec.state.load() == FRAME_SHOWN && rec.order.load() >= order) return true;
+    return false;
+}
+
+void layers() {
+    make_32bit_screen();
+    fill32(pattern32);
+    wait_for_go("hide");
+    sub__displayorder(2, 0, 0, 0);
+    wait_for_go("show");
+    sub__displayorder(1, 2, 3, 4);
+    wait_for_go("glrender_only");
+    sub__glrender(3);
+    wait_for_go("glrender_behind");
+    sub__glrender(1);
+    wait_for_go("hide_again");
+    sub__displayorder(2, 0, 0, 0);
+    wait_for_go("new_screen");
+    const int64_t switched = display_frame_order_next.load();
+    filled_screen(800, 600, [](int, int) { return kLayersGreen; });
+    // The frame must reach the window while the software screen is not drawn.
+    for (int i = 0; i < 1500 && !frame_taken_since(switched); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    probe_report("taken_while_hidden", frame_taken_since(switched));
+    sub__displayorder(1, 2, 3, 4);
+}
+
+void quiet() {
+    make_32bit_screen();
+    fill32(pattern32);
+    while (last_swap_sizes.load() != swap_sizes(800, 600, 800, 600))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Whatever the window's first showing brings (its reshape, its expose) has passed by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int64_t before = frames_presented.load();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int64_t quiet_end = frames_presented.load();
+    probe_report("quiet_draws", quiet_end - before);
+    for (int i = 0; i < 100; i++) {
+        sub__displayorder(1, 2, 3, 4);
+        sub__glrender(0);
+        sub__resize(0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    probe_report("repeated_settings_draws", frames_presented.load() - quiet_end);
+}
+
+void fullscreen_picture() {
+    filled_screen(kTallWidth, kTallHeight, pattern32);
+    wait_for_go("stretch");
+    sub__fullscreen(0, 0);
+    wait_for_go("square");
+    sub__fullscreen(3, 0);
+    wait_for_go("smooth");
+    sub__display(); // no frames from here on: only the setting can change the picture
+    sub__fullscreen(3, 1);
+    wait_for_go("sharp");
+    sub__fullscreen(3, 0);
+    wait_for_go("wide");
+    sub__autodisplay();
+    filled_screen(kWideWidth, kWideHeight, pattern32);
+    wait_for_go("window");
+    sub__fullscreen(1, 0);
+}
+
+void autoscale() {
+    filled_screen(kSmallWidth, kSmallHeight, pattern32);
+    sub__resize(1, 0);
+    wait_for_go("stretch");
+    sub__resize(1, 1);
+    wait_for_go("off");
+    sub__resize(1, 0);
+    wait_for_go("keep_aspect");
+    sub__resize(1, 1);
+}
+
 // The first swap that shows an 800 x 600 frame in an 800 x 600 window.
 void first_screen() {
     make_32bit_screen();
@@ -214,6 +319,15 @@ void ZVMAIN(void *) {
         first_screen();
     } else if (s == "stress") {
         stress();
+    } else if (s == "layers") {
+        layers();
+    } else if (s == "quiet") {
+        quiet();
+        end_program_now();
+    } else if (s == "fullscreen_picture") {
+        fullscreen_picture();
+    } else if (s == "autoscale") {
+        autoscale();
     }
     probe_report("ready", 1);
     wait_until_set(stop_program);

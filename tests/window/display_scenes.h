@@ -35,3 +35,12 @@ inline constexpr int kBlendedX = 100, kUnblendedX = 300, kBlendY = 50, kBlendSid
 // The stress scenario's screens: mode 13 filled with index 4, an 800 x 600 32-bit image filled with
 // kStressBlue, the text screen cleared to background 2.
 inline constexpr uint32_t kStressBlue = 0xFF1020F0u;
+
+// The layers scenario's second screen, made while the software screen is not drawn.
+inline constexpr uint32_t kLayersGreen = 0xFF20C040u;
+
+// Screens whose scaling to the 1280 x 1024 test display is exact: tall (bars left and right with square
+// pixels, 4 x 2 stretched), wide (bars top and bottom), and small (2 x and 3 x with automatic scaling).
+inline constexpr int kTallWidth = 320, kTallHeight = 512;
+inline constexpr int kWideWidth = 640, kWideHeight = 256;
+inline constexpr int kSmallWidth = 320, kSmallHeight = 200;

@@ -5,6 +5,7 @@
 // gtest before Xlib: Xlib's None and Bool macros break gtest's templates.
 #include <gtest/gtest.h>
 
+#include "probe_pacing.h"
 #include "x11_helpers.h"
 
 #include <X11/Xatom.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <string>
@@ -24,7 +24,7 @@ namespace {
 
 struct WindowStateTest : ::testing::Test {
     Display *dpy = nullptr;
-    std::string go_dir;
+    go_directory go_dir;
     child_process child;
 
     void SetUp() override {
@@ -32,22 +32,19 @@ struct WindowStateTest : ::testing::Test {
         dpy = XOpenDisplay(nullptr);
         ASSERT_NE(dpy, nullptr) << "cannot open display " << getenv("DISPLAY");
         XSetErrorHandler(ignore_x_errors);
-        char dir[] = "/tmp/zv-window-state-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        go_dir = dir;
+        ASSERT_TRUE(go_dir.create());
     }
     void TearDown() override {
         if (child.pid > 0) wait_for_exit(child, 1); // kills a probe a failed test left running
-        if (!go_dir.empty()) std::system(("rm -rf '" + go_dir + "'").c_str());
         if (dpy) XCloseDisplay(dpy);
     }
     void start(const char *scenario) {
         const char *asan = getenv("ASAN_OPTIONS");
         child = spawn_program(WINDOW_STATE_PROBE,
-                              {std::string("ZV_PROBE=") + scenario, "ZV_GO_DIR=" + go_dir,
+                              {std::string("ZV_PROBE=") + scenario, go_dir.env(),
                                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
     }
-    void go(const char *step) { std::ofstream(go_dir + "/" + step) << "go\n"; }
+    void go(const char *step) { go_dir.go(step); }
     // Reads the probe's reports until one begins with key (the probe has taken that step).
     std::string seen;
     bool wait_for_report(const std::string &key) {

@@ -341,8 +341,12 @@ int32_t func__autodisplay() {
 
 void display_now() {
     if (autodisplay.load() != 0) {
-        display_called.store(0);
-        while (!display_called.load() && !stop_program.load()) platform_sleep_ms(1);
+        // The first pass to end after the call may have begun before it and read the page before the
+        // program finished drawing; the display thread's pass after that one began after the call.
+        for (int pass = 0; pass < 2; ++pass) {
+            display_called.store(0);
+            while (!display_called.load() && !stop_program.load()) platform_sleep_ms(1);
+        }
         return;
     }
     display();

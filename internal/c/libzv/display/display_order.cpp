@@ -1,6 +1,7 @@
 // The layer order and the statements that set it.
 #include "display_order.h"
 
+#include "gl_presentation.h"
 #include "libzv/src/error_handle.h"
 
 std::atomic<int32_t> displayorder_screen{1};
@@ -21,10 +22,13 @@ void sub__displayorder(int32_t first, int32_t second, int32_t third, int32_t fou
         }
         position[code] = i + 1;
     }
-    displayorder_screen.store(position[DISPLAYORDER_SCREEN]);
-    displayorder_hardware.store(position[DISPLAYORDER_HARDWARE]);
-    displayorder_hardware1.store(position[DISPLAYORDER_HARDWARE1]);
-    displayorder_glrender.store(position[DISPLAYORDER_GLRENDER]);
+    std::atomic<int32_t> *const layer[5] = {nullptr, &displayorder_screen, &displayorder_hardware,
+                                            &displayorder_hardware1, &displayorder_glrender};
+    bool changed = false;
+    for (int32_t code = 1; code <= 4; code++)
+        changed |= layer[code]->exchange(position[code]) != position[code];
+    // A new order brings no new frame: the window must be told to draw again.
+    if (changed) presentation_settings_changed();
 }
 
 void sub__glrender(int32_t type) {

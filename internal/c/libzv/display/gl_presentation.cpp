@@ -39,6 +39,7 @@ std::atomic<int64_t> frames_presented{0};
 std::atomic<uint64_t> last_swap_sizes{0};
 int32_t software_screen_hardware_frame = 0;
 int64_t last_rendered_hardware_display_frame_order = 0;
+std::atomic<uint32_t> presentation_settings_generation{0};
 
 namespace {
 
@@ -49,17 +50,23 @@ bool window_size_fixed = false; // the window has been fixed to a frame size onc
 int32_t letterbox_img = 0;      // 1 x 1 opaque black, made at the first bar
 bool window_exposed = false;    // the window's pixels were lost since the last draw
 
-bool last_draw_had_commands = false; // hardware commands waited when the window last drew
+bool last_draw_had_commands = false;     // hardware commands waited when the window last drew
+uint32_t last_draw_settings = 0;         // presentation_settings_generation when the window last drew
+int64_t software_screen_frame_order = 0; // the order of the frame software_screen_hardware_frame holds
 
-void draw_software_screen(int32_t position, const display_frame_record &n, bool new_frame) {
+void draw_software_screen(int32_t position, const display_frame_record &n) {
     if (n.width <= 0 || n.height <= 0 || !n.pixels) return;
-    if (new_frame && software_screen_hardware_frame) {
+    // The texture follows the shown frame, not the last frame drawn: frames taken while this layer was
+    // not drawn never reached it. A shown record keeps its order and pixels until a newer one is taken.
+    const int64_t order = n.order.load(std::memory_order_relaxed);
+    if (software_screen_hardware_frame && software_screen_frame_order != order) {
         free_hardware_img(software_screen_hardware_frame);
         software_screen_hardware_frame = 0;
     }
-    if (new_frame || !software_screen_hardware_frame) {
+    if (!software_screen_hardware_frame) {
         // A new frame always gets a new texture; an unchanged frame reuses its texture.
         software_screen_hardware_frame = new_hardware_img(n.width, n.height, n.pixels, HARDWARE_IMG_OWN);
+        software_screen_frame_order = order;
     }
     if (!software_screen_hardware_frame) return; // no memory: logged, the frame is skipped
     const hardware_img_struct *im = hardware_img_record(software_screen_hardware_frame);
@@ -97,7 +104,7 @@ void draw_letterbox() {
     hardware_buffer_flush();
 }
 
-void draw_layers(const display_frame_record &n, bool new_frame, int64_t snapshot) {
+void draw_layers(const display_frame_record &n, int64_t snapshot) {
     const int32_t screen = displayorder_screen.load(std::memory_order_relaxed);
     const int32_t hardware = displayorder_hardware.load(std::memory_order_relaxed);
     const int32_t hardware1 = displayorder_hardware1.load(std::memory_order_relaxed);
@@ -111,7 +118,7 @@ void draw_layers(const display_frame_record &n, bool new_frame, int64_t snapshot
             draw_letterbox();
             continue;
         }
-        if (position == screen) draw_software_screen(position, n, new_frame);
+        if (position == screen) draw_software_screen(position, n);
         if (position == hardware) hardware_commands_replay(snapshot, 0);
         if (position == hardware1) hardware_commands_replay(snapshot, 1);
         // The custom-GL layer's position draws nothing here.
@@ -130,13 +137,23 @@ void present() {
     }
     const int64_t snapshot = last_hardware_display_frame_order.load(std::memory_order_acquire);
     const bool commands = hardware_commands_pending() > 0;
-    const bool order_moved = last_rendered_hardware_display_frame_order != snapshot;
-    if (!redraw_needed(new_frame, order_moved, full_screen_set.load(std::memory_order_acquire) != -1,
-                       os_resize_event != 0, window_exposed, commands, last_draw_had_commands)) {
+    const uint32_t settings = presentation_settings_generation.load(std::memory_order_acquire);
+    redraw_reasons why{};
+    why.new_frame = new_frame;
+    why.order_moved = last_rendered_hardware_display_frame_order != snapshot;
+    why.full_screen_pending = full_screen_set.load(std::memory_order_acquire) != -1;
+    why.resized = os_resize_event != 0;
+    why.exposed = window_exposed;
+    why.settings_changed = settings != last_draw_settings;
+    why.commands_now = commands;
+    why.commands_last_draw = last_draw_had_commands;
+    if (!redraw_needed(why)) {
         last_rendered_hardware_display_frame_order = snapshot;
         return;
     }
     last_draw_had_commands = commands;
+    // The settings read below are at least this new; a later change draws again.
+    last_draw_settings = settings;
 
     const display_frame_record &n = display_frame[pick.next];
     const int32_t fw = n.width, fh = n.height;
@@ -175,7 +192,7 @@ void present() {
     prepare_environment_2d();
     // Older commands go first, so the frees among them happen once nothing can draw those images.
     hardware_commands_retire(snapshot);
-    draw_layers(n, new_frame, snapshot);
+    draw_layers(n, snapshot);
     // The snapshot, not a fresh read: commands of a later order still get their draw.
     last_rendered_hardware_display_frame_order = snapshot;
     glutSwapBuffers();
@@ -274,9 +291,18 @@ window_size_action decide_window_size(int32_t fw, int32_t fh) {
 }
 
 full_screen_action decide_full_screen(int32_t fw, int32_t fh) {
+    const int32_t requested = full_screen_set.load(std::memory_order_acquire);
+    if (requested == -1) return full_screen_action{false, 0, 0, false};
+    // A request for the mode shown changes nothing, so no pending reshape need hold it up.
+    if (resize_pending && requested != full_screen.load(std::memory_order_relaxed))
+        return full_screen_action{false, 0, 0, false};
+    const full_screen_action action = apply_full_screen_request(requested, fw, fh);
+    full_screen_request_done(requested);
+    return action;
+}
+
+full_screen_action apply_full_screen_request(int32_t requested, int32_t fw, int32_t fh) {
     full_screen_action action{false, 0, 0, false};
-    int32_t requested = full_screen_set.load(std::memory_order_acquire);
-    if (resize_pending || requested == -1) return action;
     if (requested == 0) {
         if (full_screen.load(std::memory_order_relaxed) != 0) {
             resize_pending = 1;
@@ -289,18 +315,26 @@ full_screen_action decide_full_screen(int32_t fw, int32_t fh) {
         if (full_screen.load(std::memory_order_relaxed) == 0) action.enter = true;
         full_screen.store(requested, std::memory_order_relaxed);
     }
-    // A request the program made meanwhile stays pending for the next draw.
-    full_screen_set.compare_exchange_strong(requested, -1, std::memory_order_acq_rel);
     return action;
 }
 
-bool redraw_needed(bool new_frame, bool order_moved, bool full_screen_pending, bool resized, bool exposed,
-                   bool commands_now, bool commands_last_draw) {
-    if (new_frame || full_screen_pending || resized || exposed) return true;
+void full_screen_request_done(int32_t requested) {
+    // A request the program made meanwhile stays pending for the next draw (one equal to the request
+    // taken is carried out already).
+    full_screen_set.compare_exchange_strong(requested, -1, std::memory_order_acq_rel);
+}
+
+bool redraw_needed(const redraw_reasons &why) {
+    if (why.new_frame || why.full_screen_pending || why.resized || why.exposed || why.settings_changed)
+        return true;
     // The builder moves the order also when it discards a pass over an unchanged page. That matters
     // only to the hardware layers, whose commands belong to one order: with none waiting now and none
     // drawn last time, the same frame would be drawn again to the very same picture.
-    return order_moved && (commands_now || commands_last_draw);
+    return why.order_moved && (why.commands_now || why.commands_last_draw);
+}
+
+void presentation_settings_changed() {
+    presentation_settings_generation.fetch_add(1, std::memory_order_release);
 }
 
 void presentation_window_exposed() {

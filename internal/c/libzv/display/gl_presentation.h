@@ -58,14 +58,31 @@ inline uint64_t swap_sizes(int32_t frame_width, int32_t frame_height, int32_t wi
 extern int32_t software_screen_hardware_frame;
 extern int64_t last_rendered_hardware_display_frame_order;
 
+// Settings that change the picture without a new frame: the layer order, automatic scaling, snap-back
+// and full-screen smoothing. The statement that changes one counts up here; the draw callback draws again
+// when the count moved since its last draw, so a static screen shows the change too. The program thread
+// writes; the window thread reads.
+extern std::atomic<uint32_t> presentation_settings_generation;
+void presentation_settings_changed();
+
 // Window thread: the window's pixels were lost (uncovered, or moved, with no compositor keeping them),
 // so the next draw redraws even when nothing else is new. The platform layer calls it on an expose.
 void presentation_window_exposed();
+// What the draw callback knows when it decides whether to draw.
+struct redraw_reasons {
+    bool new_frame;           // a newer frame was taken
+    bool order_moved;         // the builder finished or discarded a pass since the last draw
+    bool full_screen_pending; // a full-screen request waits
+    bool resized;             // a reshape arrived since the last draw
+    bool exposed;             // the window's pixels were lost
+    bool settings_changed;    // presentation_settings_generation moved since the last draw
+    bool commands_now;        // hardware commands wait
+    bool commands_last_draw;  // hardware commands waited when the window last drew
+};
 // Whether the draw callback has anything new to show: a newly taken frame, a pending full-screen change,
-// a reshape or lost pixels since the last draw, or a new frame order while hardware commands wait or
-// were drawn last time. Otherwise it returns before any GL call.
-bool redraw_needed(bool new_frame, bool order_moved, bool full_screen_pending, bool resized, bool exposed,
-                   bool commands_now, bool commands_last_draw);
+// a reshape, lost pixels or a changed setting since the last draw, or a new frame order while hardware
+// commands wait or were drawn last time. Otherwise it returns before any GL call.
+bool redraw_needed(const redraw_reasons &why);
 
 void GLUT_IDLEFUNC();
 void GLUT_DISPLAY_REQUEST();
@@ -101,5 +118,9 @@ struct full_screen_action {
     int32_t width, height;
     bool enter; // go full screen
 };
-// Takes a pending full-screen request (when no reshape is pending) and updates full_screen.
+// Takes a pending full-screen request (when no reshape is pending) and updates full_screen: the request
+// seen, carried out (apply_full_screen_request) and cleared unless the program asked again meanwhile
+// (full_screen_request_done). The program's requests may fall between any two of these moves.
 full_screen_action decide_full_screen(int32_t fw, int32_t fh);
+full_screen_action apply_full_screen_request(int32_t requested, int32_t fw, int32_t fh);
+void full_screen_request_done(int32_t requested);

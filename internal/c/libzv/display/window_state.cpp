@@ -118,9 +118,12 @@ void sub__fullscreen(int32_t method, int32_t passed) {
         error(5);
         return;
     }
-    fullscreen_smooth.store(passed & 1 ? 1 : 0, std::memory_order_relaxed);
-    // Asking for the mode already shown withdraws a change still waiting for the next draw.
-    full_screen_set.store(mode != full_screen.load() ? mode : -1, std::memory_order_release);
+    const int32_t smooth = passed & 1 ? 1 : 0;
+    if (fullscreen_smooth.exchange(smooth) != smooth) presentation_settings_changed();
+    // Always the mode asked for, even the one shown: the draw may have taken an earlier request and not
+    // yet set full_screen, so a comparison with it here could drop this request. The draw carries out
+    // a request for the mode it shows as nothing.
+    full_screen_set.store(mode, std::memory_order_release);
     force_display_update.store(1, std::memory_order_release);
 }
 
@@ -147,9 +150,12 @@ int32_t func__fullscreensmooth() {
 
 void sub__resize(int32_t on_off, int32_t scale) {
     if (error_pending()) return;
-    if (on_off == 1) resize_snapback.store(0);
-    if (on_off == 2) resize_snapback.store(1);
-    resize_auto.store(scale);
+    bool changed = false;
+    if (on_off == 1) changed |= resize_snapback.exchange(0) != 0;
+    if (on_off == 2) changed |= resize_snapback.exchange(1) != 1;
+    changed |= resize_auto.exchange(scale) != scale;
+    // Scaling and snap-back take effect at a draw, which a static screen would not otherwise make.
+    if (changed) presentation_settings_changed();
 }
 
 int32_t func__resize() {

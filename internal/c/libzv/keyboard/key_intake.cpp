@@ -302,7 +302,8 @@ void cycle_full_screen() {
     const int32_t current = requested != -1 ? requested : full_screen.load();
     const fullscreen_setting next = fullscreen_cycle_next(
         current, fullscreen_smooth.load(), fullscreen_allowedmode.load(), fullscreen_allowedsmooth.load());
-    fullscreen_smooth.store(next.smooth);
+    // Smoothing alone makes no request, yet a static screen must be drawn again to show it.
+    if (fullscreen_smooth.exchange(next.smooth) != next.smooth) presentation_settings_changed();
     if (next.mode != full_screen.load()) full_screen_set.store(next.mode);
     force_display_update.store(1);
 }
