@@ -5,13 +5,16 @@
 #include "libzv/text/fonts.h"
 #include "libzv/video/images.h"
 #include "libzv/video/palettes.h"
+#include "libzv/video/pixels.h"
 #include "libzv/video/screen.h"
 #include "tests/support/runtime_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -144,6 +147,119 @@ TEST_F(Screen, TheActivePageInheritsTheGraphicsState) {
     EXPECT_EQ(write_page->view_left, 10);
     EXPECT_EQ(write_page->coord_mode, 1);
     EXPECT_EQ(write_page->last_x, 3.5f);
+}
+
+// The graphics state from the viewport on: what a newly chosen active page takes over.
+std::vector<uint8_t> graphics_state(const img_struct &im) {
+    const auto *p = reinterpret_cast<const uint8_t *>(&im);
+    return {p + offsetof(img_struct, view_left), p + sizeof(img_struct)};
+}
+
+// A 100 x 100 screen of the given mode whose page 1 the width statement makes columns x rows cells of
+// 8 x 16 (page 0 keeps its size); page 1 is then the active and the visible page.
+void screen_with_resized_page1(Screen &t, int32_t mode, int32_t columns, int32_t rows) {
+    t.screen_image(100, 100, mode);
+    zvg_screen(0, 0, 1, 0, 0, 4);
+    zvsub_width(0, columns, rows, 0, 0, 3);
+    ASSERT_EQ(new_error.load(), 0);
+    ASSERT_EQ(img[page[1]].width, columns * 8);
+    ASSERT_EQ(img[page[0]].width, 100);
+}
+
+TEST_F(Screen, PagesOfOneSizeHandOverTheirWholeGraphicsState) {
+    for (int32_t mode : {12, 32}) {
+        if (mode == 12)
+            zvg_screen(12, 0, 0, 0, 0, 1);
+        else
+            screen_image(64, 48, 32);
+        zvg_sub_view(5, 6, 30, 40, 0, 0, 1);
+        zvg_sub_window(-3, 7, 11, -2, 1);
+        write_page->last_x = 2.25f;
+        write_page->draw_angle = 30;
+        write_page->draw_scale = 0.5;
+        const std::vector<uint8_t> state = graphics_state(*write_page);
+        zvg_screen(0, 0, 1, 0, 0, 4);
+        ASSERT_EQ(new_error.load(), 0) << mode;
+        EXPECT_NE(write_page_index, page[0]);
+        EXPECT_EQ(graphics_state(*write_page), state) << mode;
+    }
+}
+
+TEST_F(Screen, AStateFromALargerPageIsCutToTheActivePage) {
+    for (int32_t mode : {32, 256}) {
+        // Page 1 grows to 1600 x 1600; its whole-image viewport does not fit page 0.
+        screen_with_resized_page1(*this, mode, 200, 100);
+        zvg_screen(0, 0, 0, 0, 0, 4);
+        const img_struct &p0 = img[page[0]];
+        EXPECT_EQ(p0.view_right, 99) << mode;
+        EXPECT_EQ(p0.view_bottom, 99) << mode;
+        EXPECT_EQ(p0.coord_mode, 0) << mode;
+        EXPECT_EQ(p0.window_x2, 99.0f) << mode;
+        // Under a world window the viewport bounds every write (AddressSanitizer: a write past the
+        // pixels).
+        zvg_sub_window(0, 0, 1, 1, 1);
+        sub_pset(1, 0, 0xFF00000C, 2); // pixel (99, 99)
+        EXPECT_EQ(func_point(1, 0, 1), mode == 32 ? 0xFF00000C : 12) << mode;
+        sub_cls(0, 0, 2);
+        sub_cls(1, 7, 3);
+        EXPECT_EQ(func_point(0, 1, 1), 7.0) << mode;
+        EXPECT_EQ(new_error.load(), 0) << mode;
+
+        // A viewport and a world window of page 1 that leave page 0: the viewport is taken off as the
+        // viewport statement without corners does, and the window is fitted to the whole page.
+        zvg_screen(0, 0, 1, 0, 0, 4);
+        zvg_sub_view(100, 200, 1500, 1400, 0, 0, 1);
+        zvg_sub_window(0, 0, 10, 10, 1);
+        zvg_screen(0, 0, 0, 0, 0, 4);
+        EXPECT_EQ(p0.view_left, 0) << mode;
+        EXPECT_EQ(p0.view_top, 0) << mode;
+        EXPECT_EQ(p0.view_right, 99) << mode;
+        EXPECT_EQ(p0.view_origin_x, 0) << mode;
+        EXPECT_EQ(p0.coord_mode, 2) << mode;
+        EXPECT_EQ(p0.window_scale_x, 9.9f) << mode;
+        EXPECT_EQ(p0.window_offset_y, 99.0f) << mode;
+        sub_pset(10, 0, 0xFF00000D, 2);
+        EXPECT_EQ(func_point(99, 99, 1), -1.0) << mode; // world coordinates now
+        EXPECT_EQ(func_point(10, 0, 1), mode == 32 ? 0xFF00000D : 13) << mode;
+        EXPECT_EQ(new_error.load(), 0) << mode;
+    }
+}
+
+TEST_F(Screen, AStateFromASmallerPageKeepsAViewportThatFits) {
+    for (int32_t mode : {32, 256}) {
+        // Page 1 shrinks to 40 x 32.
+        screen_with_resized_page1(*this, mode, 5, 2);
+        // Without a viewport page 1's plain pixels span 40 x 32; on page 0 they span all of it.
+        zvg_screen(0, 0, 0, 0, 0, 4);
+        const img_struct &p0 = img[page[0]];
+        EXPECT_EQ(p0.coord_mode, 0) << mode;
+        EXPECT_EQ(p0.view_right, 99) << mode;
+        EXPECT_EQ(p0.view_bottom, 99) << mode;
+        sub_pset(90, 80, 0xFF000009, 2);
+        EXPECT_EQ(func_point(90, 80, 1), mode == 32 ? 0xFF000009 : 9) << mode;
+
+        // A viewport inside page 1 lies inside page 0 as well and comes along unchanged; without a world
+        // window the window rectangle is the whole page, so a clear fills all of the viewport.
+        zvg_screen(0, 0, 1, 0, 0, 4);
+        zvg_sub_view(2, 3, 20, 30, 0, 0, 1);
+        zvg_screen(0, 0, 0, 0, 0, 4);
+        EXPECT_EQ(p0.view_left, 2) << mode;
+        EXPECT_EQ(p0.view_bottom, 30) << mode;
+        EXPECT_EQ(p0.view_origin_y, 3) << mode;
+        EXPECT_EQ(p0.coord_mode, 1) << mode;
+        EXPECT_EQ(p0.window_x2, 99.0f) << mode;
+        zvg_sub_view(0, 0, 99, 99, 0, 0, 1);
+        sub_cls(1, 5, 3);
+        EXPECT_EQ(func_point(99, 99, 1), 5.0) << mode;
+
+        // A world window over a viewport that fits is kept exactly.
+        zvg_screen(0, 0, 1, 0, 0, 4);
+        zvg_sub_window(0, 0, 4, 4, 1);
+        const std::vector<uint8_t> world = graphics_state(*write_page);
+        zvg_screen(0, 0, 0, 0, 0, 4);
+        EXPECT_EQ(graphics_state(p0), world) << mode;
+        EXPECT_EQ(new_error.load(), 0) << mode;
+    }
 }
 
 TEST_F(Screen, TextScreenSizesFollowTheWidthStatement) {

@@ -33,7 +33,27 @@ void draw_view_border(const img_struct *im, uint32_t col) {
     }
 }
 
+// A world window in force is stretched over the viewport again.
+void fit_world_window(img_struct *im) {
+    if (im->coord_mode != 2) return;
+    set_world_scale(im, im->window_x1, im->window_y1, im->window_x2, im->window_y2);
+    im->window_offset_y = im->window_y2 < im->window_y1
+                              ? -im->window_y2 * im->window_scale_y + static_cast<float>(im->view_bottom)
+                              : -im->window_y1 * im->window_scale_y;
+}
+
 } // namespace
+
+void view_whole_image(img_struct *im) {
+    im->view_left = 0;
+    im->view_top = 0;
+    im->view_right = im->width - 1;
+    im->view_bottom = im->height - 1;
+    im->view_origin_x = 0;
+    im->view_origin_y = 0;
+    if (im->coord_mode == 1) im->coord_mode = 0;
+    fit_world_window(im);
+}
 
 void zvg_sub_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fillcolor, uint32_t bordercolor,
                   int32_t passed) {
@@ -67,20 +87,9 @@ void zvg_sub_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fillc
         im->view_origin_x = absolute ? 0 : x1;
         im->view_origin_y = absolute ? 0 : y1;
         if (im->coord_mode == 0) im->coord_mode = 1;
+        fit_world_window(im);
     } else {
-        im->view_left = 0;
-        im->view_top = 0;
-        im->view_right = im->width - 1;
-        im->view_bottom = im->height - 1;
-        im->view_origin_x = 0;
-        im->view_origin_y = 0;
-        if (im->coord_mode == 1) im->coord_mode = 0;
-    }
-    if (im->coord_mode == 2) {
-        set_world_scale(im, im->window_x1, im->window_y1, im->window_x2, im->window_y2);
-        im->window_offset_y = im->window_y2 < im->window_y1
-                                  ? -im->window_y2 * im->window_scale_y + static_cast<float>(im->view_bottom)
-                                  : -im->window_y1 * im->window_scale_y;
+        view_whole_image(im);
     }
     // The window rectangle always maps onto the viewport, so the clipped fill covers exactly the viewport.
     if (passed & 4) zv32_boxfill(im->window_x1, im->window_y1, im->window_x2, im->window_y2, fillcolor);
