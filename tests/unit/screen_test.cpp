@@ -1,5 +1,7 @@
 // The screen: the start-up text screen, program images and legacy modes as the screen, page changes,
 // the width statement, page copies, the legacy palette and colour statements, and the palettes.
+#include "flag_reset.h"
+#include "libzv/runtime_flags.h"
 #include "libzv/src/cmem.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/text/fonts.h"
@@ -11,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -331,6 +337,98 @@ TEST_F(Screen, WidthOnALegacyGraphicsScreen) {
     EXPECT_EQ(width_lprint, 132);
     zvsub_width(2, 300, 0, 0, 0, 1);
     EXPECT_EQ(new_error.load(), 5);
+}
+
+// Grants the display hand-shakes the program thread asks for, as the display loop does, and counts
+// them.
+struct HandShakeCounter {
+    std::atomic<int> granted{0};
+    std::atomic<bool> quit{false};
+    std::thread granter;
+    HandShakeCounter() {
+        autodisplay = 1;
+        lock_display_required = 1;
+        granter = std::thread([this] {
+            while (!quit) {
+                int32_t requested = 1;
+                if (lock_display.compare_exchange_strong(requested, 2)) {
+                    ++granted;
+                    flags_notify_all();
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
+    }
+    ~HandShakeCounter() {
+        quit = true;
+        granter.join();
+        reset_runtime_flags();
+    }
+};
+
+TEST_F(Screen, StatementsThatFreeOrReplacePagesTakeTheHandShake) {
+    struct Case {
+        const char *statement;
+        std::function<void(Screen &)> setup;
+        std::function<void()> run;
+        int hand_shakes;
+        bool pages_untouched; // the statement is aimed at an image that is no page
+    };
+    const auto mode12_page1_shown = [](Screen &) {
+        zvg_screen(12, 0, 0, 0, 0, 1);
+        zvg_screen(0, 0, 0, 1, 0, 12); // draw on 0, show 1
+    };
+    const auto off_screen = [=](int32_t mode) {
+        return [=](Screen &t) {
+            if (mode == 12)
+                mode12_page1_shown(t);
+            else
+                t.screen_image(640, 400, mode);
+            sub__dest(func__newimage(640, 480, mode, 1));
+        };
+    };
+    const auto width = [](int32_t columns, int32_t rows) {
+        return [=] { zvsub_width(0, columns, rows, 0, 0, 3); };
+    };
+    const Case cases[] = {
+        {"SCREEN 12", [](Screen &) {}, [] { zvg_screen(12, 0, 0, 0, 0, 1); }, 1, false},
+        {"SCREEN ,,1,1", [](Screen &) { zvg_screen(12, 0, 0, 0, 0, 1); },
+         [] { zvg_screen(0, 0, 1, 1, 0, 12); }, 0, false},
+        {"WIDTH 80, 60 on a mode-12 page", mode12_page1_shown, width(80, 60), 1, false},
+        {"WIDTH 40, 25 on a mode-12 page", mode12_page1_shown, width(40, 25), 1, false},
+        {"WIDTH 80, 60 on a mode-12 image", off_screen(12), width(80, 60), 0, true},
+        {"WIDTH 100, 30 on a 32-bit page", [](Screen &t) { t.screen_image(640, 400); }, width(100, 30), 1,
+         false},
+        {"WIDTH 80, 25 on an unchanged 32-bit page", [](Screen &t) { t.screen_image(640, 400); },
+         width(80, 25), 0, false},
+        {"WIDTH 100, 30 on a 32-bit image", off_screen(32), width(100, 30), 0, true},
+        {"WIDTH 100, 30 on a 256-colour image", off_screen(256), width(100, 30), 0, true},
+        {"_FONT 8 on the text screen", [](Screen &) {}, [] { sub__font(8, 0, 1); }, 1, false},
+        {"_FONT 8 on a 32-bit image", off_screen(32), [] { sub__font(8, 0, 0); }, 0, true},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        c.setup(*this);
+        ASSERT_EQ(new_error.load(), 0) << c.statement;
+        const std::vector<uint32_t> table(page, page + pages);
+        const uint32_t shown = display_page_index.load();
+        int hand_shakes = 0;
+        {
+            HandShakeCounter counter;
+            c.run();
+            hand_shakes = counter.granted;
+        }
+        EXPECT_EQ(new_error.load(), 0) << c.statement;
+        EXPECT_EQ(hand_shakes, c.hand_shakes) << c.statement;
+        EXPECT_EQ(lock_display.load(), 0) << c.statement;
+        if (c.pages_untouched) {
+            EXPECT_EQ(std::vector<uint32_t>(page, page + pages), table) << c.statement;
+            EXPECT_EQ(display_page_index.load(), shown) << c.statement;
+            for (uint32_t i : table)
+                EXPECT_TRUE(!i || (img[i].in_use && (img[i].flags & IMG_SCREEN_PAGE))) << c.statement;
+        }
+        TearDown();
+    }
 }
 
 TEST_F(Screen, PageCopies) {

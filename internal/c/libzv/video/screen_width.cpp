@@ -79,8 +79,10 @@ void change_graphics_screen_font(img_struct *d, int32_t columns, int32_t rows, i
     if (columns_fit && f) {
         if (f == d->font) return;
         uint32_t i = write_page_index;
-        bool held = (d->flags & IMG_SCREEN_PAGE) && display_lock_acquire();
-        discard_pages_except(i);
+        // Only a page takes the screen's other pages with it, and the display may be reading them.
+        bool is_page = d->flags & IMG_SCREEN_PAGE;
+        bool held = is_page && display_lock_acquire();
+        if (is_page) discard_pages_except(i);
         d = &img[i];
         uint32_t fg = d->default_color, bg = d->background_color;
         bool world = d->coord_mode == 2;
