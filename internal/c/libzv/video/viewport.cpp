@@ -59,12 +59,8 @@ void zvg_sub_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fillc
                   int32_t passed) {
     if (error_pending()) return;
     img_struct *im = write_page;
-    // A viewport is a graphics notion; on character cells the fill and border would write pixels into
-    // text memory.
-    if (im->is_text) {
-        error(5);
-        return;
-    }
+    // Text images take the viewport in cells; the fill and the border set no pixels there (box fills
+    // and pixel writes leave text cells alone).
     if (passed & 1) {
         if (!inside_image(im, x1, y1) || !inside_image(im, x2, y2)) {
             error(5);
