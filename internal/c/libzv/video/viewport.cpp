@@ -87,7 +87,8 @@ void zvg_sub_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fillc
     } else {
         view_whole_image(im);
     }
-    // The window rectangle always maps onto the viewport, so the clipped fill covers exactly the viewport.
+    // The window rectangle clipped to the viewport: all of it only where the rectangle maps onto it (not
+    // always under a world window, see fill_viewport in clear.cpp).
     if (passed & 4) zv32_boxfill(im->window_x1, im->window_y1, im->window_x2, im->window_y2, fillcolor);
     if (passed & 8) draw_view_border(im, bordercolor);
 }
