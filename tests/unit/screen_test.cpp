@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -265,6 +267,80 @@ TEST_F(Screen, AStateFromASmallerPageKeepsAViewportThatFits) {
         zvg_screen(0, 0, 0, 0, 0, 4);
         EXPECT_EQ(graphics_state(p0), world) << mode;
         EXPECT_EQ(new_error.load(), 0) << mode;
+    }
+}
+
+// Every page's coordinate state describes that page: the viewport lies inside it, plain pixels span
+// all of it, and without a world window the window rectangle is the whole page.
+::testing::AssertionResult coordinates_fit_every_page() {
+    for (uint32_t n = 0; n < pages; ++n) {
+        if (!page[n]) continue;
+        const img_struct &p = img[page[n]];
+        const bool inside = p.view_left >= 0 && p.view_top >= 0 && p.view_left <= p.view_right &&
+                            p.view_top <= p.view_bottom && p.view_right < p.width && p.view_bottom < p.height;
+        const bool whole = p.view_left == 0 && p.view_top == 0 && p.view_right == p.width - 1 &&
+                           p.view_bottom == p.height - 1 && p.view_origin_x == 0 && p.view_origin_y == 0;
+        const bool window_whole = p.window_x1 == 0 && p.window_y1 == 0 && p.window_x2 == float(p.width - 1) &&
+                                  p.window_y2 == float(p.height - 1);
+        if (!inside || (p.coord_mode == 0 && !whole) || (p.coord_mode != 2 && !window_whole))
+            return ::testing::AssertionFailure()
+                   << "page " << n << " (" << p.width << " x " << p.height << "): viewport " << p.view_left
+                   << ", " << p.view_top << " - " << p.view_right << ", " << p.view_bottom
+                   << ", coordinate mode " << int(p.coord_mode) << ", window " << p.window_x1 << ", "
+                   << p.window_y1 << " - " << p.window_x2 << ", " << p.window_y2;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Screen, RandomPageChangesAmongPagesOfOtherSizesKeepDrawingInsideEachPage) {
+    // Under AddressSanitizer a pixel set or clear past a page's cells stops the test.
+    std::mt19937 rng(7301);
+    auto below = [&](uint32_t n) { return int32_t(rng() % n); };
+    for (int32_t mode : {32, 256}) {
+        screen_image(96, 64, mode);
+        for (int step = 0; step < 3000; ++step) {
+            const int32_t w = write_page->width, h = write_page->height;
+            const int32_t op = below(10);
+            std::string what;
+            if (op < 2) {
+                const int32_t active = below(4), visual = below(4);
+                what = "SCREEN , , " + std::to_string(active) + ", " + std::to_string(visual);
+                zvg_screen(0, 0, active, visual, 0, 4 | 8);
+            } else if (op == 2 && below(4) == 0) {
+                const int32_t columns = 1 + below(24), rows = 1 + below(8);
+                what = "WIDTH " + std::to_string(columns) + ", " + std::to_string(rows);
+                zvsub_width(0, columns, rows, 0, 0, 3);
+            } else if (op == 3) {
+                what = "VIEW";
+                if (below(3))
+                    zvg_sub_view(below(w), below(h), below(w), below(h), 0xFF00FF00, 0xFFFF0000,
+                                 1 | (below(16) & 14));
+                else
+                    zvg_sub_view(0, 0, 0, 0, 0, 0, 0);
+            } else if (op == 4) {
+                what = "WINDOW";
+                const float x1 = float(below(200)) - 100, y1 = float(below(200)) - 100;
+                zvg_sub_window(x1, y1, x1 + 1 + float(below(300)), y1 - 1 - float(below(300)),
+                               below(4) ? 1 | below(2) * 2 : 0);
+            } else if (op < 8) {
+                // Points around the viewport in the current units.
+                float x = float(below(w + 40) - 20), y = float(below(h + 40) - 20);
+                if (write_page->coord_mode == 2) {
+                    x = (x - write_page->view_origin_x - write_page->window_offset_x) /
+                        write_page->window_scale_x;
+                    y = (y - write_page->view_origin_y - write_page->window_offset_y) /
+                        write_page->window_scale_y;
+                }
+                what = "PSET and POINT";
+                sub_pset(x, y, 0xFF123456, 2);
+                func_point(x, y, 1);
+            } else {
+                what = "CLS";
+                sub_cls(below(3), 0, below(2));
+            }
+            ASSERT_EQ(new_error.load(), 0) << what << " at step " << step;
+            ASSERT_TRUE(coordinates_fit_every_page()) << "after " << what << " at step " << step;
+        }
     }
 }
 
