@@ -394,11 +394,21 @@ TEST_F(Screen, AnImageScreenIsResizedInTextCells) {
 
 TEST_F(Screen, WidthOnALegacyGraphicsScreen) {
     zvg_screen(12, 0, 0, 0, 0, 1);
+    zvg_sub_view(10, 20, 300, 200, 0, 0, 1);
+    zvg_sub_window(-1, -2, 9, 3, 1);
     zvsub_width(0, 80, 60, 0, 0, 3);
     EXPECT_EQ(new_error.load(), 0);
     EXPECT_EQ(page0().mode, 12);
     EXPECT_EQ(page0().font, 8);
     EXPECT_EQ(page0().print_bottom_row, 59);
+    // The reset drops the viewport and keeps the world window, over the whole page now.
+    EXPECT_EQ(page0().view_right, 639);
+    EXPECT_EQ(page0().coord_mode, 2);
+    EXPECT_EQ(page0().window_y1, 3.0f);
+    EXPECT_EQ(page0().window_scale_x, 63.9f);
+    EXPECT_EQ(page0().window_scale_y, -95.8f);
+    EXPECT_EQ(page0().window_offset_x, 63.9f);
+    EXPECT_EQ(page0().window_offset_y, 479 - 2 * 95.8f);
 
     zvsub_width(0, 40, 25, 0, 0, 3); // no font fits: a 40 x 25 text screen
     EXPECT_EQ(page0().mode, 0);
