@@ -199,6 +199,32 @@ TEST_F(Clear, ViewportUnderAWorldWindow) {
     EXPECT_EQ(write_page->last_y, 10 / write_page->window_scale_y / 2 + write_page->window_offset_y);
 }
 
+TEST_F(Clear, AWorldWindowThatMissesPartOfTheViewportFillsOnlyWhatItCovers) {
+    // The fill maps the window rectangle, which an absolute viewport or a later viewport away from the
+    // top leaves partly outside the viewport. Viewport (10, 5)-(29, 19): 300 pixels.
+    struct {
+        const char *order;
+        bool window_first, absolute;
+        int32_t window_passed, filled, left, top;
+    } const cases[] = {
+        {"relative viewport, then window", false, false, 1, 300, 10, 5},
+        {"absolute viewport, then window", false, true, 1 | 2, 100, 10, 5},
+        {"window, then relative viewport", true, false, 1, 200, 10, 10},
+    };
+    for (auto c : cases) {
+        const int32_t h = screen_image(40, 30);
+        if (c.window_first) zvg_sub_window(0, 0, 1, 1, c.window_passed);
+        zvg_sub_view(10, 5, 29, 19, 0, 0, c.absolute ? 1 | 2 : 1);
+        if (!c.window_first) zvg_sub_window(0, 0, 1, 1, c.window_passed);
+        sub_cls(1, 0xFF00FF00, 3);
+        int n = 0;
+        for (uint32_t v : all32(h)) n += v == 0xFF00FF00;
+        EXPECT_EQ(n, c.filled) << c.order;
+        EXPECT_EQ(cells32(h)[c.top * 40 + c.left], 0xFF00FF00u) << c.order;
+        EXPECT_EQ(take_error(), 0);
+    }
+}
+
 TEST_F(Clear, ClsDestRestoresTheDestination) {
     int32_t screen = screen_image(20, 10);
     int32_t other = func__newimage(8, 4, 32, 1);

@@ -246,7 +246,7 @@ TEST_F(CurIco, RefusalsLogWhyAndGiveNoPixels) {
 
 TEST_F(CurIco, APNGThatFailsToDecodeIsReportedAtInfo) {
     std::vector<uint8_t> truncated = read_bytes(fixture_path("ico/rgba_png.ico"));
-    truncated.resize(truncated.size() - 40);
+    truncated.erase(truncated.end() - 40, truncated.end());
     // A chunk that claims 2 GiB, which stb_image would allocate before reading it.
     std::vector<uint8_t> huge_chunk = read_bytes(fixture_path("ico/rgba_png.ico"));
     size_t idat = std::string(huge_chunk.begin(), huge_chunk.end()).find("IDAT");

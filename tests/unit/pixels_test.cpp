@@ -254,10 +254,30 @@ TEST_F(Pixels, ViewRefusesCornersOutsideAndOptionsWithoutCorners) {
         EXPECT_EQ(take_error(), 5) << c.x1 << " " << c.x2 << " " << c.passed;
         EXPECT_EQ(coordinate_state(), before);
     }
-    sub__dest(0);
-    sub__dest(func__newimage(80, 25, 0, 1));
-    zvg_sub_view(0, 0, 1, 1, 0, 0, 1); // text images have no graphics viewport
+}
+
+TEST_F(Pixels, ViewOnTextCellsSetsTheViewportAndDrawsNothing) {
+    const int32_t h = func__newimage(80, 25, 0, 1);
+    sub__dest(h);
+    uint16_t *cells = reinterpret_cast<uint16_t *>(img[-h].pixels);
+    for (int i = 0; i < 80 * 25; ++i) cells[i] = uint16_t(0x1E00 + i % 256);
+    const std::vector<uint16_t> before(cells, cells + 80 * 25);
+
+    zvg_sub_view(10, 20, 2, 3, 0xFFFFFFFF, 0xFFFFFFFF, 1 | 4 | 8); // fill and border: no pixels to set
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(std::vector<uint16_t>(cells, cells + 80 * 25), before);
+    EXPECT_EQ(write_page->view_left, 2);
+    EXPECT_EQ(write_page->view_bottom, 20);
+    EXPECT_EQ(write_page->view_origin_y, 3);
+    EXPECT_EQ(write_page->coord_mode, 1);
+
+    zvg_sub_view(0, 0, 80, 1, 0, 0, 1); // the corners are still checked, in cells
     EXPECT_EQ(take_error(), 5);
+    zvg_sub_view(0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(take_error(), 0);
+    EXPECT_EQ(write_page->view_right, 79);
+    EXPECT_EQ(write_page->view_bottom, 24);
+    EXPECT_EQ(write_page->coord_mode, 0);
 }
 
 TEST_F(Pixels, ViewOrdersCornersAndSetsTheOrigin) {

@@ -41,7 +41,10 @@ void fill_pixel_rows(img_struct *im, int32_t first, int32_t last, uint32_t col) 
     im->blend_off = blend_off;
 }
 
-// The viewport through the world window, which always covers it exactly.
+// The viewport, as the window rectangle clipped to it. That is all of the viewport only where the
+// rectangle maps onto it, which a world window does not always do: set over an absolute viewport, its
+// offsets leave out the viewport's corner; set (y upwards) before a viewport below the top row, its
+// rows come out shifted down by that row. Part of the viewport then keeps its pixels.
 void fill_viewport(img_struct *im, uint32_t col) {
     if (im->coord_mode == 0) {
         fill_pixel_rows(im, 0, im->height - 1, col);

@@ -36,6 +36,9 @@ void sub_preset(float x, float y, uint32_t col, int32_t passed);
 // passed bit 0 coordinates, 1 absolute, 2 fill, 3 border.
 void zvg_sub_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fillcolor, uint32_t bordercolor,
                   int32_t passed);
+// Takes the viewport off im, as the viewport statement without corners does: the whole image with
+// origin (0, 0), and a world window in force stretched over it.
+void view_whole_image(img_struct *im);
 // passed bit 0 coordinates, bit 1 screen orientation (y grows downwards).
 void zvg_sub_window(float x1, float y1, float x2, float y2, int32_t passed);
 // A rectangle in the program's coordinates, clipped to the destination's viewport.

@@ -8,6 +8,7 @@
 #include "libzv/src/cmem.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/text/fonts.h"
+#include "pixels.h"
 #include "screen_pages.h"
 
 #include <cstdlib>
@@ -161,11 +162,26 @@ void change_mode(int32_t mode) {
     key_update();
 }
 
-// The graphics state of an image: every field from the viewport through the drawing scale.
+bool viewport_inside(const img_struct *im) {
+    return im->view_left >= 0 && im->view_top >= 0 && im->view_right < im->width &&
+           im->view_bottom < im->height;
+}
+
+// The graphics state of an image: every field from the viewport through the drawing scale. Pages of one
+// screen differ in size only after the width statement resized one of them; then what describes the
+// other page's size is made this page's: without a world window the window rectangle is the whole
+// page, and a viewport that leaves the page (or the whole-image viewport of plain pixels) is taken off.
 void copy_graphics_state(img_struct *to, const img_struct *from) {
     auto *dst = reinterpret_cast<uint8_t *>(to) + offsetof(img_struct, view_left);
     auto *src = reinterpret_cast<const uint8_t *>(from) + offsetof(img_struct, view_left);
     memcpy(dst, src, sizeof(img_struct) - offsetof(img_struct, view_left));
+    if (to->width == from->width && to->height == from->height) return;
+    if (to->coord_mode != 2) {
+        to->window_x1 = to->window_y1 = 0;
+        to->window_x2 = float(to->width - 1);
+        to->window_y2 = float(to->height - 1);
+    }
+    if (to->coord_mode == 0 || !viewport_inside(to)) view_whole_image(to);
 }
 
 } // namespace

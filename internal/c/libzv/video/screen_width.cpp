@@ -4,6 +4,7 @@
 #include "libzv/display_loop.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/text/fonts.h"
+#include "pixels.h"
 #include "screen.h"
 #include "screen_pages.h"
 
@@ -46,17 +47,6 @@ void resize_image_screen(img_struct *d, int32_t columns, int32_t rows, int32_t p
     display_lock_release(held);
 }
 
-// The world window x1, y1 - x2, y2 (y1 > y2 when larger y is higher) over the whole-image viewport a
-// reset leaves.
-void apply_world_window(img_struct *d, float x1, float y1, float x2, float y2) {
-    d->coord_mode = 2;
-    d->window_x1 = x1, d->window_y1 = y1, d->window_x2 = x2, d->window_y2 = y2;
-    d->window_scale_x = float(d->view_right - d->view_left) / (x2 - x1);
-    d->window_scale_y = float(d->view_bottom - d->view_top) / (y2 - y1);
-    d->window_offset_x = -x1 * d->window_scale_x;
-    d->window_offset_y = y2 < y1 ? -y2 * d->window_scale_y + float(d->view_bottom) : -y1 * d->window_scale_y;
-}
-
 int32_t text_font_for(int32_t columns, int32_t rows) {
     return (rows <= 42 ? 16 : rows <= 49 ? 14 : 8) + (columns <= 40 ? 1 : 0);
 }
@@ -79,15 +69,22 @@ void change_graphics_screen_font(img_struct *d, int32_t columns, int32_t rows, i
     if (columns_fit && f) {
         if (f == d->font) return;
         uint32_t i = write_page_index;
-        bool held = (d->flags & IMG_SCREEN_PAGE) && display_lock_acquire();
-        discard_pages_except(i);
+        // Only a page takes the screen's other pages with it, and the display may be reading them.
+        bool is_page = d->flags & IMG_SCREEN_PAGE;
+        bool held = is_page && display_lock_acquire();
+        if (is_page) discard_pages_except(i);
         d = &img[i];
         uint32_t fg = d->default_color, bg = d->background_color;
         bool world = d->coord_mode == 2;
         float x1 = d->window_x1, y1 = d->window_y1, x2 = d->window_x2, y2 = d->window_y2;
         imgrevert(i);
         d->default_color = fg, d->background_color = bg, d->draw_color = fg;
-        if (world) apply_world_window(d, x1, y1, x2, y2);
+        if (world) {
+            // Over the whole page the reset leaves.
+            d->coord_mode = 2;
+            d->window_x1 = x1, d->window_y1 = y1, d->window_x2 = x2, d->window_y2 = y2;
+            view_whole_image(d);
+        }
         selectfont(f, d);
         display_lock_release(held);
         return;

@@ -33,18 +33,34 @@ void draw_view_border(const img_struct *im, uint32_t col) {
     }
 }
 
+// A world window in force is stretched over the viewport again.
+void fit_world_window(img_struct *im) {
+    if (im->coord_mode != 2) return;
+    set_world_scale(im, im->window_x1, im->window_y1, im->window_x2, im->window_y2);
+    im->window_offset_y = im->window_y2 < im->window_y1
+                              ? -im->window_y2 * im->window_scale_y + static_cast<float>(im->view_bottom)
+                              : -im->window_y1 * im->window_scale_y;
+}
+
 } // namespace
+
+void view_whole_image(img_struct *im) {
+    im->view_left = 0;
+    im->view_top = 0;
+    im->view_right = im->width - 1;
+    im->view_bottom = im->height - 1;
+    im->view_origin_x = 0;
+    im->view_origin_y = 0;
+    if (im->coord_mode == 1) im->coord_mode = 0;
+    fit_world_window(im);
+}
 
 void zvg_sub_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fillcolor, uint32_t bordercolor,
                   int32_t passed) {
     if (error_pending()) return;
     img_struct *im = write_page;
-    // A viewport is a graphics notion; on character cells the fill and border would write pixels into
-    // text memory.
-    if (im->is_text) {
-        error(5);
-        return;
-    }
+    // Text images take the viewport in cells; the fill and the border set no pixels there (box fills
+    // and pixel writes leave text cells alone).
     if (passed & 1) {
         if (!inside_image(im, x1, y1) || !inside_image(im, x2, y2)) {
             error(5);
@@ -67,22 +83,12 @@ void zvg_sub_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fillc
         im->view_origin_x = absolute ? 0 : x1;
         im->view_origin_y = absolute ? 0 : y1;
         if (im->coord_mode == 0) im->coord_mode = 1;
+        fit_world_window(im);
     } else {
-        im->view_left = 0;
-        im->view_top = 0;
-        im->view_right = im->width - 1;
-        im->view_bottom = im->height - 1;
-        im->view_origin_x = 0;
-        im->view_origin_y = 0;
-        if (im->coord_mode == 1) im->coord_mode = 0;
+        view_whole_image(im);
     }
-    if (im->coord_mode == 2) {
-        set_world_scale(im, im->window_x1, im->window_y1, im->window_x2, im->window_y2);
-        im->window_offset_y = im->window_y2 < im->window_y1
-                                  ? -im->window_y2 * im->window_scale_y + static_cast<float>(im->view_bottom)
-                                  : -im->window_y1 * im->window_scale_y;
-    }
-    // The window rectangle always maps onto the viewport, so the clipped fill covers exactly the viewport.
+    // The window rectangle clipped to the viewport: all of it only where the rectangle maps onto it (not
+    // always under a world window, see fill_viewport in clear.cpp).
     if (passed & 4) zv32_boxfill(im->window_x1, im->window_y1, im->window_x2, im->window_y2, fillcolor);
     if (passed & 8) draw_view_border(im, bordercolor);
 }
