@@ -29,7 +29,9 @@ using decoder_fixtures::DecoderLog;
 using decoder_fixtures::fixture_path;
 using decoder_fixtures::read_bytes;
 
-struct LoadImage : RuntimeScreen {
+// Not named LoadImage: on Windows that is a macro of <windows.h>, which <GL/freeglut.h> brings into a
+// batch of test sources compiled together.
+struct ImageLoading : RuntimeScreen {
     std::string dir;
     std::string log;
 
@@ -87,7 +89,7 @@ std::string ppm(int width, int height, const std::vector<uint32_t> &rgb) {
 const char *red_svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'>"
                       "<rect x='0' y='0' width='2' height='3' fill='#ff0000'/></svg>";
 
-TEST_F(LoadImage, APngBecomesA32BitImageInTheRuntimesColourOrder) {
+TEST_F(ImageLoading, APngBecomesA32BitImageInTheRuntimesColourOrder) {
     int32_t h = load(fixture_path("loader/rgba3x2.png"), 32, nullptr, 1);
     ASSERT_LT(h, -1) << log;
     EXPECT_EQ(img[-h].width, 3);
@@ -116,7 +118,7 @@ TEST_F(LoadImage, APngBecomesA32BitImageInTheRuntimesColourOrder) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
-TEST_F(LoadImage, EveryDecoderOfTheChainIsReachedWhateverTheName) {
+TEST_F(ImageLoading, EveryDecoderOfTheChainIsReachedWhateverTheName) {
     // PCX content behind a .png name, QOI, and an icon: each goes through the chain until one accepts it.
     struct Case {
         const char *fixture, *as, *label;
@@ -139,7 +141,7 @@ TEST_F(LoadImage, EveryDecoderOfTheChainIsReachedWhateverTheName) {
     EXPECT_EQ(cell(q, 0, 1), 0x80102030u);
 }
 
-TEST_F(LoadImage, GrayscaleLoadsWithAWarning) {
+TEST_F(ImageLoading, GrayscaleLoadsWithAWarning) {
     for (const char *name : {"loader/gray2x2.png", "loader/graya2x2.png"}) {
         int32_t h = load(fixture_path(name), 32, nullptr, 1);
         ASSERT_LT(h, -1) << log;
@@ -151,7 +153,7 @@ TEST_F(LoadImage, GrayscaleLoadsWithAWarning) {
     EXPECT_FALSE(logged("WARN", "Condition (compOut > 2) failed")) << log;
 }
 
-TEST_F(LoadImage, SixteenBitPnmKeepsTheHighByteOfEachSample) {
+TEST_F(ImageLoading, SixteenBitPnmKeepsTheHighByteOfEachSample) {
     std::string p6 = "P6\n2 1\n65535\n";
     p6 += std::string("\x0A\x0B\x14\x15\x1E\x1F\xF0\x01\x80\xFF\x00\xFF", 12);
     std::string p5 = "P5\n2 1\n1000\n";
@@ -170,7 +172,7 @@ TEST_F(LoadImage, SixteenBitPnmKeepsTheHighByteOfEachSample) {
     EXPECT_EQ(cell(h, 0, 0), 0xFF0A141Eu);
 }
 
-TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
+TEST_F(ImageLoading, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
     // Signature, then an IHDR chunk whose length says 2 GiB: nothing may be allocated for it.
     std::string png("\x89PNG\r\n\x1a\n\x7f\xff\xff\xf0IHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 29);
     for (bool from_memory : {true, false}) {
@@ -182,7 +184,7 @@ TEST_F(LoadImage, APngChunkClaimingMoreThanTheDataIsRefusedBeforeDecoding) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
-TEST_F(LoadImage, AnEmptyPngDataChunkBeforeTheDataIsSkipped) {
+TEST_F(ImageLoading, AnEmptyPngDataChunkBeforeTheDataIsSkipped) {
     // An IDAT chunk of length 0 right after the header: stb_image copies nothing into a buffer it has
     // not allocated yet, and the real data chunk that follows decodes as usual.
     std::vector<uint8_t> bytes = read_bytes(fixture_path("loader/rgba3x2.png"));
@@ -251,7 +253,7 @@ const std::string soi("\xFF\xD8", 2), eoi("\xFF\xD9", 2);
 // Tables enough for a one-component scan: quantisation 0, DC 0 and AC 0.
 const std::string jpeg_tables = quantisation_table(1) + one_code_table(0x00, 0) + one_code_table(0x10, 0);
 
-TEST_F(LoadImage, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
+TEST_F(ImageLoading, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
     struct Case {
         const char *what;
         std::string bytes;
@@ -311,7 +313,7 @@ TEST_F(LoadImage, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
-TEST_F(LoadImage, TheChecksLetThroughWhatStbImageHandles) {
+TEST_F(ImageLoading, TheChecksLetThroughWhatStbImageHandles) {
     // Right at the limits of each check: nothing is refused by the loader, whatever stb_image decides.
     struct Case {
         const char *what;
@@ -337,7 +339,7 @@ TEST_F(LoadImage, TheChecksLetThroughWhatStbImageHandles) {
     }
 }
 
-TEST_F(LoadImage, CorruptJpegScansDecodeWithoutUndefinedBehaviour) {
+TEST_F(ImageLoading, CorruptJpegScansDecodeWithoutUndefinedBehaviour) {
     // DC table: one code of one bit for the category of 15-bit differences.
     std::string dc15 = one_code_table(0x00, 15);
     std::string sixteen_bit_quantisation = std::string(1, '\x10');
@@ -368,7 +370,7 @@ TEST_F(LoadImage, CorruptJpegScansDecodeWithoutUndefinedBehaviour) {
     }
 }
 
-TEST_F(LoadImage, APngInflatingFarBeyondItsPixelsIsRefused) {
+TEST_F(ImageLoading, APngInflatingFarBeyondItsPixelsIsRefused) {
     // 8 KB whose data chunk inflates to 8 MiB for a 1 x 1 image: stb_image would grow its buffer as far
     // as the data goes (to gigabytes for larger files). Its allocations stop at what the header's size
     // can need, alone and inside an icon.
@@ -388,7 +390,7 @@ TEST_F(LoadImage, APngInflatingFarBeyondItsPixelsIsRefused) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
-TEST_F(LoadImage, ImagesOfSeveralMegabytesLoad) {
+TEST_F(ImageLoading, ImagesOfSeveralMegabytesLoad) {
     // 1024 x 1100 pixels: stb_image's result alone is beyond the allocation cap of an image whose header
     // it cannot read, so the cap must come from this header's size.
     std::vector<uint32_t> rgb(1024 * 1100);
@@ -409,7 +411,7 @@ std::string psd(uint32_t width, uint16_t channels, uint16_t depth, uint16_t comp
            be16(3) + be32(0) + be32(0) + be32(0) + be16(compression) + data;
 }
 
-TEST_F(LoadImage, PhotoshopFilesKeepTheirColoursWithinRange) {
+TEST_F(ImageLoading, PhotoshopFilesKeepTheirColoursWithinRange) {
     // Semi-transparent pixels are stored blended with white. Black at alpha 10 is below what the blend
     // can give: it stays black (stb_image's unclamped arithmetic makes it red 153). Grey 250 at alpha 128
     // is 245 unblended.
@@ -442,7 +444,7 @@ TEST_F(LoadImage, PhotoshopFilesKeepTheirColoursWithinRange) {
     }
 }
 
-TEST_F(LoadImage, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
+TEST_F(ImageLoading, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
     // 3 x 100,663,298 pixels from a handful of bytes: 1.2 GB that the decoder would fill by repetition.
     std::string qoi("qoif\0\0\0\x03\x06\0\0\x02\x04\0\xfe\x10\x20\x30", 18);
     qoi += std::string(8, '\0') + std::string("\0\0\0\0\0\0\0\x01", 8);
@@ -455,7 +457,7 @@ TEST_F(LoadImage, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
-TEST_F(LoadImage, SvgLoadsFromSvgNamesAndFromMemoryOnly) {
+TEST_F(ImageLoading, SvgLoadsFromSvgNamesAndFromMemoryOnly) {
     int32_t h = load(write_file("shape.SVG", red_svg), 32, nullptr, 1);
     ASSERT_LT(h, -1) << log;
     EXPECT_EQ(img[-h].width, 4);
@@ -475,7 +477,7 @@ TEST_F(LoadImage, SvgLoadsFromSvgNamesAndFromMemoryOnly) {
     EXPECT_EQ(cell(h, 1, 2), 0xFFFF0000u);
 }
 
-TEST_F(LoadImage, SvgCornerCases) {
+TEST_F(ImageLoading, SvgCornerCases) {
     struct Case {
         const char *text;
         int32_t width, height; // 0: refused
@@ -509,7 +511,7 @@ TEST_F(LoadImage, SvgCornerCases) {
     EXPECT_EQ(new_error.load(), 0);
 }
 
-TEST_F(LoadImage, RequirementKeywordsAreFoundInAnyCaseInTableOrder) {
+TEST_F(ImageLoading, RequirementKeywordsAreFoundInAnyCaseInTableOrder) {
     int32_t h = load(red_svg, 32, "memory,hq2xa", 3);
     ASSERT_LT(h, -1) << log;
     EXPECT_TRUE(logged("INFO", "Parsing requirements string: MEMORY,HQ2XA")) << log;
@@ -539,7 +541,7 @@ TEST_F(LoadImage, RequirementKeywordsAreFoundInAnyCaseInTableOrder) {
     EXPECT_EQ(log.find("Parsing requirements"), std::string::npos) << log;
 }
 
-TEST_F(LoadImage, ModesAndTheirRefusals) {
+TEST_F(ImageLoading, ModesAndTheirRefusals) {
     std::string png = fixture_path("loader/rgba3x2.png");
     EXPECT_EQ(load(png, 7, nullptr, 1), -1);
     EXPECT_EQ(new_error.load(), 5);
@@ -566,7 +568,7 @@ TEST_F(LoadImage, ModesAndTheirRefusals) {
     EXPECT_TRUE(log.empty()) << log;
 }
 
-TEST_F(LoadImage, AHardwareRequestGivesAHardwareImageAndNoSoftwareImage) {
+TEST_F(ImageLoading, AHardwareRequestGivesAHardwareImageAndNoSoftwareImage) {
     std::string png = fixture_path("loader/rgba3x2.png");
     int32_t probe = func__newimage(1, 1, 32, 1);
     sub__freeimage(probe, 1);
@@ -603,7 +605,7 @@ TEST_F(LoadImage, AHardwareRequestGivesAHardwareImageAndNoSoftwareImage) {
     EXPECT_FALSE(logged("INFO", "Hardware image selected")) << log;
 }
 
-TEST_F(LoadImage, EightBitImagesUseTheirOwnOrTheDefaultPalette) {
+TEST_F(ImageLoading, EightBitImagesUseTheirOwnOrTheDefaultPalette) {
     std::string path = write_file("four.ppm", ppm(2, 2, {0xAA0000, 0x00AA00, 0x123456, 0xAA0000}));
     int32_t adaptive = load(path, 257, nullptr, 1);
     ASSERT_LT(adaptive, -1) << log;
@@ -622,7 +624,7 @@ TEST_F(LoadImage, EightBitImagesUseTheirOwnOrTheDefaultPalette) {
     EXPECT_TRUE(logged("INFO", "Remapping 8bpp image (2, 2) palette")) << log;
 }
 
-TEST_F(LoadImage, MoreThan256ColoursAreDithered) {
+TEST_F(ImageLoading, MoreThan256ColoursAreDithered) {
     for (int colours : {256, 257}) {
         std::vector<uint32_t> rgb;
         for (int i = 0; i < colours; i++) rgb.push_back(uint32_t(i) * 0x010203 + 0x000100);

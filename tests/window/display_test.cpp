@@ -27,54 +27,7 @@
 
 namespace {
 
-// A picture as 0xRRGGBB values, rows top to bottom.
-struct picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t at(int x, int y) const { return rgb[size_t(y) * width + x]; }
-};
-
-picture capture(Display *dpy, Window w, int width, int height) {
-    picture p;
-    XImage *im = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!im) return p;
-    p.width = width;
-    p.height = height;
-    p.rgb.resize(size_t(width) * height);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            p.rgb[size_t(y) * width + x] = uint32_t(XGetPixel(im, x, y)) & 0xFFFFFF;
-    XDestroyImage(im);
-    return p;
-}
-
-// In an expected picture: a pixel whose colour is not predicted (see texel_at).
-constexpr uint32_t kAnyColour = 0x1000000;
-
-// Where two pictures first differ and how many pixels do, for the failure message.
-std::string difference(const picture &got, const picture &want) {
-    if (got.width != want.width || got.height != want.height) return "no picture could be read";
-    size_t count = 0, first = 0;
-    for (size_t i = 0; i < want.rgb.size(); i++)
-        if (want.rgb[i] != kAnyColour && got.rgb[i] != want.rgb[i] && count++ == 0) first = i;
-    if (!count) return "";
-    char text[160];
-    snprintf(text, sizeof text, "%zu pixels differ, first at (%d, %d): %06X instead of %06X", count,
-             int(first % want.width), int(first / want.width), got.rgb[first], want.rgb[first]);
-    return text;
-}
-
-// Polls the window until it shows want exactly; returns the last difference ("" when it matched).
-std::string wait_for_picture(Display *dpy, Window w, const picture &want, int timeout_ms) {
-    std::string last = "window never had the expected size";
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-        last = difference(capture(dpy, w, want.width, want.height), want);
-        if (last.empty()) return last;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < until);
-    return last;
-}
+using picture = window_picture;
 
 // The sixteen text colours, written out here rather than taken from the runtime's palettes.
 constexpr uint32_t kTextColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
@@ -178,7 +131,7 @@ std::string wait_for_smoothing(Display *dpy, Window w, const picture &sharp, con
     std::string last = "window never had the expected size";
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     do {
-        const picture got = capture(dpy, w, sharp.width, sharp.height);
+        const picture got = capture_window_picture(dpy, w, sharp.width, sharp.height);
         if (got.width == sharp.width) {
             size_t changed = 0, bars_lit = 0;
             for (size_t i = 0; i < sharp.rgb.size(); i++) {
@@ -249,21 +202,21 @@ struct DisplayWindowTest : ::testing::Test {
 
 TEST_F(DisplayWindowTest, StartUpTextScreenShowsEveryCellAt640x400) {
     start("text", 640, 400);
-    EXPECT_EQ(wait_for_picture(dpy, window, expected_text_screen(), kTimeoutMs), "");
+    EXPECT_EQ(wait_for_window_picture(dpy, window, expected_text_screen(), kTimeoutMs), "");
 }
 
 TEST_F(DisplayWindowTest, ThirtyTwoBitScreenGrowsTheWindowAndShowsEveryPixel) {
     start("pattern32", 800, 600);
-    EXPECT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
+    EXPECT_EQ(wait_for_window_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
 }
 
 TEST_F(DisplayWindowTest, WindowResizedFromOutsideSpringsBackToTheFrame) {
     start("pattern32", 800, 600);
-    ASSERT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
+    ASSERT_EQ(wait_for_window_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
     XResizeWindow(dpy, window, 900, 700);
     XSync(dpy, False);
     EXPECT_TRUE(wait_for_size(dpy, window, 800, 600, kTimeoutMs));
-    EXPECT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
+    EXPECT_EQ(wait_for_window_picture(dpy, window, expected_from(800, 600, pattern32), kTimeoutMs), "");
 }
 
 // With automatic display off nothing new is drawn, yet a window uncovered by another shows its frame
@@ -271,7 +224,7 @@ TEST_F(DisplayWindowTest, WindowResizedFromOutsideSpringsBackToTheFrame) {
 TEST_F(DisplayWindowTest, UncoveredWindowShowsItsFrameAgainWithoutNewFrames) {
     start("still", 800, 600);
     const picture want = expected_from(800, 600, pattern32);
-    ASSERT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+    ASSERT_EQ(wait_for_window_picture(dpy, window, want, kTimeoutMs), "");
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
@@ -282,7 +235,7 @@ TEST_F(DisplayWindowTest, UncoveredWindowShowsItsFrameAgainWithoutNewFrames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     XDestroyWindow(dpy, cover);
     XSync(dpy, False);
-    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+    EXPECT_EQ(wait_for_window_picture(dpy, window, want, kTimeoutMs), "");
 }
 
 // A loaded file as a hardware image, put over the screen at twice its size: nearest sampling repeats
@@ -298,7 +251,7 @@ TEST_F(DisplayWindowTest, HardwareImageFromAFileShowsOverTheScreen) {
             const uint8_t *p = &truth.pixels[(size_t(y / 2) * truth.width + x / 2) * 4];
             want.rgb[size_t(50 + y) * 800 + 100 + x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         }
-    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+    EXPECT_EQ(wait_for_window_picture(dpy, window, want, kTimeoutMs), "");
 }
 
 // A hardware image's own blending switch, which its puts use: the image put with blending off shows its
@@ -316,7 +269,7 @@ TEST_F(DisplayWindowTest, HardwareImageWithBlendingOffIsPutUnblended) {
             want.rgb[size_t(y) * 800 + kBlendedX + x] = blended;
             want.rgb[size_t(y) * 800 + kUnblendedX + x] = unblended;
         }
-    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+    EXPECT_EQ(wait_for_window_picture(dpy, window, want, kTimeoutMs), "");
 }
 
 // The runtime's letterbox bars take the slot of a hardware image the program freed: freeing that stale
@@ -341,7 +294,7 @@ TEST_F(DisplayWindowTest, AStaleHardwareHandleNeverReachesTheLetterboxBars) {
         y1 = sh / 2 - height / 2;
         y2 = y1 + height - 1;
     }
-    const picture p = capture(dpy, window, sw, sh);
+    const picture p = capture_window_picture(dpy, window, sw, sh);
     ASSERT_EQ(p.width, sw);
     int bar = 0, lit = 0;
     for (int y = 0; y < sh; y++)
@@ -354,7 +307,7 @@ TEST_F(DisplayWindowTest, AStaleHardwareHandleNeverReachesTheLetterboxBars) {
 TEST_F(DisplayWindowTest, Mode13ScreenShowsThroughItsPalette) {
     start("mode13", 320, 200);
     picture want = expected_from(320, 200, [](int x, int y) { return vga_default_palette[pattern13(x, y)]; });
-    EXPECT_EQ(wait_for_picture(dpy, window, want, kTimeoutMs), "");
+    EXPECT_EQ(wait_for_window_picture(dpy, window, want, kTimeoutMs), "");
 }
 
 // Hundreds of screen changes while frames are built: every picture read meanwhile shows one whole
@@ -369,7 +322,7 @@ TEST_F(DisplayWindowTest, ScreenChangesWhileFramesAreBuiltNeverShowATornFrame) {
     while (std::chrono::steady_clock::now() < until) {
         XWindowAttributes a;
         if (XGetWindowAttributes(dpy, window, &a)) {
-            picture p = capture(dpy, window, std::min(a.width, 800), std::min(a.height, 600));
+            picture p = capture_window_picture(dpy, window, std::min(a.width, 800), std::min(a.height, 600));
             for (uint32_t c : p.rgb)
                 ASSERT_TRUE(allowed.count(c)) << "colour " << std::hex << c << " after " << reads;
             reads++;
@@ -382,8 +335,8 @@ TEST_F(DisplayWindowTest, ScreenChangesWhileFramesAreBuiltNeverShowATornFrame) {
         if (n > 0) out.append(buf, size_t(n));
     }
     EXPECT_NE(out.find("done=1"), std::string::npos);
-    EXPECT_EQ(wait_for_picture(dpy, window, expected_from(800, 600, [](int, int) { return kStressBlue; }),
-                               kTimeoutMs),
+    EXPECT_EQ(wait_for_window_picture(
+                  dpy, window, expected_from(800, 600, [](int, int) { return kStressBlue; }), kTimeoutMs),
               "");
 }
 
@@ -403,7 +356,8 @@ TEST_F(DisplayWindowTest, LayerOrderHidesAndShowsAStaticScreen) {
     };
     for (const auto &s : steps) {
         if (s.step) go_dir.go(s.step);
-        EXPECT_EQ(wait_for_picture(dpy, window, s.want, kTimeoutMs), "") << (s.step ? s.step : "start");
+        EXPECT_EQ(wait_for_window_picture(dpy, window, s.want, kTimeoutMs), "")
+            << (s.step ? s.step : "start");
     }
     const std::string out = finish();
     EXPECT_EQ(reported(out, "taken_while_hidden"), 1) << out;
@@ -430,15 +384,16 @@ TEST_F(DisplayWindowTest, AStaticScreenIsNotDrawnAgainWhileNothingChanges) {
 // window comes back to the frame's size.
 TEST_F(DisplayWindowTest, FullScreenPictureIsStretchedOrLetterboxedPixelForPixel) {
     start("fullscreen_picture", kTallWidth, kTallHeight);
-    ASSERT_EQ(wait_for_picture(dpy, window, expected_from(kTallWidth, kTallHeight, pattern32), kTimeoutMs),
-              "");
+    ASSERT_EQ(
+        wait_for_window_picture(dpy, window, expected_from(kTallWidth, kTallHeight, pattern32), kTimeoutMs),
+        "");
     const int sw = screen_width(), sh = screen_height();
 
     go_dir.go("stretch");
     ASSERT_TRUE(wait_for_size(dpy, window, sw, sh, kTimeoutMs));
-    EXPECT_EQ(wait_for_picture(dpy, window,
-                               placed(kTallWidth, kTallHeight, pattern32, sw, sh, placement::stretched),
-                               kTimeoutMs),
+    EXPECT_EQ(wait_for_window_picture(
+                  dpy, window, placed(kTallWidth, kTallHeight, pattern32, sw, sh, placement::stretched),
+                  kTimeoutMs),
               "")
         << "stretched";
 
@@ -446,23 +401,25 @@ TEST_F(DisplayWindowTest, FullScreenPictureIsStretchedOrLetterboxedPixelForPixel
     const picture square_area =
         placed(kTallWidth, kTallHeight, white_colour, sw, sh, placement::square_pixels);
     go_dir.go("square");
-    EXPECT_EQ(wait_for_picture(dpy, window, square, kTimeoutMs), "") << "square pixels, bars left and right";
+    EXPECT_EQ(wait_for_window_picture(dpy, window, square, kTimeoutMs), "")
+        << "square pixels, bars left and right";
     go_dir.go("smooth");
     EXPECT_EQ(wait_for_smoothing(dpy, window, square, square_area, kTimeoutMs), "") << "smoothed";
     go_dir.go("sharp");
-    EXPECT_EQ(wait_for_picture(dpy, window, square, kTimeoutMs), "") << "sharp again";
+    EXPECT_EQ(wait_for_window_picture(dpy, window, square, kTimeoutMs), "") << "sharp again";
 
     go_dir.go("wide");
-    EXPECT_EQ(wait_for_picture(dpy, window,
-                               placed(kWideWidth, kWideHeight, pattern32, sw, sh, placement::square_pixels),
-                               kTimeoutMs),
+    EXPECT_EQ(wait_for_window_picture(
+                  dpy, window, placed(kWideWidth, kWideHeight, pattern32, sw, sh, placement::square_pixels),
+                  kTimeoutMs),
               "")
         << "square pixels, bars top and bottom";
 
     go_dir.go("window");
     ASSERT_TRUE(wait_for_size(dpy, window, kWideWidth, kWideHeight, kTimeoutMs));
-    EXPECT_EQ(wait_for_picture(dpy, window, expected_from(kWideWidth, kWideHeight, pattern32), kTimeoutMs),
-              "")
+    EXPECT_EQ(
+        wait_for_window_picture(dpy, window, expected_from(kWideWidth, kWideHeight, pattern32), kTimeoutMs),
+        "")
         << "windowed";
 }
 
@@ -471,8 +428,9 @@ TEST_F(DisplayWindowTest, FullScreenPictureIsStretchedOrLetterboxedPixelForPixel
 // is kept) and the picture fills it.
 TEST_F(DisplayWindowTest, AutomaticScalingStretchesTheScreenAndKeepsItsAspect) {
     start("autoscale", kSmallWidth, kSmallHeight);
-    ASSERT_EQ(wait_for_picture(dpy, window, expected_from(kSmallWidth, kSmallHeight, pattern32), kTimeoutMs),
-              "");
+    ASSERT_EQ(
+        wait_for_window_picture(dpy, window, expected_from(kSmallWidth, kSmallHeight, pattern32), kTimeoutMs),
+        "");
     XResizeWindow(dpy, window, 2 * kSmallWidth, 2 * kSmallHeight);
     XSync(dpy, False);
     ASSERT_TRUE(wait_for_size(dpy, window, 2 * kSmallWidth, 2 * kSmallHeight, kTimeoutMs));
@@ -480,13 +438,13 @@ TEST_F(DisplayWindowTest, AutomaticScalingStretchesTheScreenAndKeepsItsAspect) {
                                       placement::one_to_one);
     const picture stretched =
         placed(kSmallWidth, kSmallHeight, pattern32, 2 * kSmallWidth, 2 * kSmallHeight, placement::stretched);
-    EXPECT_EQ(wait_for_picture(dpy, window, one_to_one, kTimeoutMs), "") << "resized, no scaling";
+    EXPECT_EQ(wait_for_window_picture(dpy, window, one_to_one, kTimeoutMs), "") << "resized, no scaling";
     go_dir.go("stretch");
-    EXPECT_EQ(wait_for_picture(dpy, window, stretched, kTimeoutMs), "") << "scaling on";
+    EXPECT_EQ(wait_for_window_picture(dpy, window, stretched, kTimeoutMs), "") << "scaling on";
     go_dir.go("off");
-    EXPECT_EQ(wait_for_picture(dpy, window, one_to_one, kTimeoutMs), "") << "scaling off";
+    EXPECT_EQ(wait_for_window_picture(dpy, window, one_to_one, kTimeoutMs), "") << "scaling off";
     go_dir.go("keep_aspect");
-    EXPECT_EQ(wait_for_picture(dpy, window, stretched, kTimeoutMs), "") << "scaling on again";
+    EXPECT_EQ(wait_for_window_picture(dpy, window, stretched, kTimeoutMs), "") << "scaling on again";
 
     // Wider by 320, higher by 100: the width changed more and stays; the height follows the frame's
     // aspect.
@@ -495,9 +453,9 @@ TEST_F(DisplayWindowTest, AutomaticScalingStretchesTheScreenAndKeepsItsAspect) {
     XResizeWindow(dpy, window, unsigned(ww), unsigned(changed_height));
     XSync(dpy, False);
     ASSERT_TRUE(wait_for_size(dpy, window, ww, wh, kTimeoutMs));
-    EXPECT_EQ(wait_for_picture(dpy, window,
-                               placed(kSmallWidth, kSmallHeight, pattern32, ww, wh, placement::stretched),
-                               kTimeoutMs),
+    EXPECT_EQ(wait_for_window_picture(
+                  dpy, window, placed(kSmallWidth, kSmallHeight, pattern32, ww, wh, placement::stretched),
+                  kTimeoutMs),
               "")
         << "aspect kept";
 }

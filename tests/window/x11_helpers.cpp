@@ -283,7 +283,7 @@ std::string picture_difference(const window_picture &got, const window_picture &
     if (got.width != want.width || got.height != want.height) return "no picture could be read";
     size_t count = 0, first = 0;
     for (size_t i = 0; i < want.rgb.size(); i++)
-        if (got.rgb[i] != want.rgb[i] && count++ == 0) first = i;
+        if (want.rgb[i] != kAnyColour && got.rgb[i] != want.rgb[i] && count++ == 0) first = i;
     if (!count) return "";
     char text[160];
     snprintf(text, sizeof text, "%zu pixels differ, first at (%d, %d): %06X instead of %06X", count,

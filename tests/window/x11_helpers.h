@@ -49,7 +49,10 @@ struct window_picture {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
     uint32_t &at(int x, int y) { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+    uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
+// In an expected picture: a pixel whose colour is not predicted, which any colour matches.
+constexpr uint32_t kAnyColour = 0x1000000;
 window_picture blank_picture(int width, int height, uint32_t rgb = 0);
 // The top-left width x height pixels of the window; an empty picture when they cannot be read.
 window_picture capture_window_picture(Display *dpy, Window w, int width, int height);
