@@ -113,5 +113,5 @@ void sub__display();
 void sub__autodisplay();
 // -1 while automatic display is on (or a request is pending), else 0.
 int32_t func__autodisplay();
-// Waits for the display thread's next pass when automatic display is on, else runs a pass.
+// Waits for a display pass that began after the call when automatic display is on, else runs a pass.
 void display_now();
