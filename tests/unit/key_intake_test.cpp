@@ -294,6 +294,40 @@ TEST_F(KeyIntake, KeypadKeysReachTheirRowsAndCarryTheKeypadBit) {
     }
 }
 
+// Only the keypad's own codes reach the keypad rows; the codes between the two-byte range and them
+// (0x10000 up, whose high byte would also land on those rows) have no BIOS form.
+TEST_F(KeyIntake, KeypadRowsAreReachedOnlyByKeypadCodes) {
+    struct {
+        uint32_t code;
+        std::vector<pair> want;
+        std::vector<int> port;
+    } cases[] = {
+        {0x5300, {{0, 0x53}}, {83, 83 + 0x80}},
+        {0xFF00, {{0, 0xFF}}, {}}, // a two-byte row without codes: the bare extended code
+        {0xFFFF, {{0, 0xFF}}, {}},
+        {0x10000, {}, {}},
+        {0x100FF, {}, {}},
+        {0x10400, {}, {}},
+        {0x10F00, {}, {}},
+        {0x10FFF, {}, {}},
+        {0x11000, {}, {}},
+        {100255, {}, {}},
+        {100256, {{'0', 82}}, {82, 82 + 0x80}},
+        {100271, {{13, 28}}, {28, 28 + 0x80}},
+        {100272, {}, {}},
+        {199999, {}, {}},
+        {200000, {{0, 0x52}}, {82, 82 + 0x80}},
+        {200010, {{0, 0x53}}, {83, 83 + 0x80}},
+    };
+    for (const auto &c : cases) {
+        tap(c.code);
+        EXPECT_EQ(bios(), c.want) << std::hex << c.code;
+        EXPECT_EQ(port(), c.port) << std::hex << c.code;
+        ring();
+        port60h_clear();
+    }
+}
+
 TEST_F(KeyIntake, MainKeysAnswerForTheirKeypadTwins) {
     struct {
         uint32_t held, asked;

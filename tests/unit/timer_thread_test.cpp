@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -33,6 +34,35 @@ TEST_F(TimerThread, EndsSoonAfterStopAndAcknowledges) {
     // Liveness, not speed: the thread must notice the stop and set bit 1 on its own.
     timer.join();
     EXPECT_EQ(exit_ok.load(), 2);
+}
+
+// Polls every millisecond until done holds or timeout_ms passed.
+bool timer_within(int timeout_ms, const std::function<bool()> &done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A timer armed while the thread sleeps for want of one still fires, and so does a timer whose event
+// routine has finished.
+TEST_F(TimerThread, TimerArmedLaterFires) {
+    on_timer_struct saved = ontimer[0];
+    std::thread timer(TIMERTHREAD, nullptr);
+    // Give the thread time to find nothing armed; the test holds whether or not it has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    timers_change([] { ontimer[0] = {1, 7, 1, 0, 0.001, 0}; });
+    EXPECT_TRUE(timer_within(10000, [] { return zvevent.load() != 0; }));
+    zvevent = 0;
+    timers_change([] { ontimer[0].executing = 0; });
+    EXPECT_TRUE(timer_within(10000, [] { return zvevent.load() != 0; }));
+    set_and_notify(stop_program, 1);
+    timer.join();
+    EXPECT_EQ(exit_ok.load(), 2);
+    EXPECT_EQ(ontimer[0].executing, 1);
+    ontimer[0] = saved;
 }
 
 TEST_F(TimerThread, DueTimerFiresOnceAndCatchesUp) {

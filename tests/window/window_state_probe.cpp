@@ -7,6 +7,8 @@
 //   fullscreen   goes full screen and back, reporting the window size in each mode
 //   screen       desktop size; moves, centres, hides and shows the window; waits to be minimised
 //   drop         accepts dropped files and reads the first drop that arrives, name by name
+//   frame        after each of "frame1" to "frame3" (the test has put the window in a frame of its own),
+//                reports the window position, border width and header height as the program reads them
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/window_state.h"
 #include "libzv/program_end.h"
@@ -102,6 +104,21 @@ void drop() {
     probe_report("total_after", func__totaldroppedfiles());
 }
 
+// freeglut reports no change of the window's frame; the cached values must follow it all the same.
+void frame_values() {
+    for (int round = 1; round <= 3; round++) {
+        const std::string n = std::to_string(round);
+        wait_for_go(("frame" + n).c_str());
+        // A waiting query comes back only after an idle callback that began after it was sent.
+        libzv_glut_get(GLUT_WINDOW_WIDTH);
+        probe_report(("x" + n).c_str(), libzv_glut_get(GLUT_WINDOW_X));
+        probe_report(("y" + n).c_str(), libzv_glut_get(GLUT_WINDOW_Y));
+        probe_report(("border" + n).c_str(), libzv_glut_get(GLUT_WINDOW_BORDER_WIDTH));
+        probe_report(("header" + n).c_str(), libzv_glut_get(GLUT_WINDOW_HEADER_HEIGHT));
+        probe_report(("read" + n).c_str(), 1);
+    }
+}
+
 } // namespace
 
 void set_dynamic_info() {
@@ -128,6 +145,8 @@ void ZVMAIN(void *) {
         screen();
     } else if (s == "drop") {
         drop();
+    } else if (s == "frame") {
+        frame_values();
     }
     end_program_now();
 }

@@ -192,6 +192,35 @@ TEST_F(WindowStateTest, MoveHideShowMinimisedAndFixedSize) {
     EXPECT_TRUE(has_line(out, "iconic=-1")) << out;
 }
 
+// The window moves into frames of the test's own, as a reparenting window manager would put it; freeglut
+// reports none of it, and the program still reads the frame's border and header at once.
+TEST_F(WindowStateTest, CachedFrameValuesFollowAnUnreportedFrameChange) {
+    start("frame");
+    Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_for_size(dpy, w, 640, 400, kTimeoutMs));
+    struct {
+        int frame_x, frame_y, border, header;
+    } frames[] = {{20, 30, 4, 27}, {50, 10, 9, 3}, {5, 60, 0, 41}};
+    int round = 0;
+    for (const auto &f : frames) {
+        round++;
+        Window frame = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), f.frame_x, f.frame_y,
+                                           640 + 2 * f.border, 400 + f.header + f.border, 0, 0, 0);
+        XMapWindow(dpy, frame);
+        XReparentWindow(dpy, w, frame, f.border, f.header);
+        XSync(dpy, False);
+        go(("frame" + std::to_string(round)).c_str());
+        const std::string n = std::to_string(round);
+        ASSERT_TRUE(wait_for_report("read" + n)) << seen;
+        EXPECT_TRUE(has_line(seen, "x" + n + "=" + std::to_string(f.frame_x + f.border))) << seen;
+        EXPECT_TRUE(has_line(seen, "y" + n + "=" + std::to_string(f.frame_y + f.header))) << seen;
+        EXPECT_TRUE(has_line(seen, "border" + n + "=" + std::to_string(f.border))) << seen;
+        EXPECT_TRUE(has_line(seen, "header" + n + "=" + std::to_string(f.header))) << seen;
+    }
+    finish();
+}
+
 // ---- a drag source of the test's own ----
 
 struct drag_source {

@@ -1,5 +1,5 @@
-// The timer thread. With no timer armed it sleeps until the runtime stops instead of waking every
-// millisecond: nothing in this runtime arms a timer, and a future timer statement would wake it.
+// The timer thread. With no timer armed it sleeps until timers_change arms one or the runtime stops,
+// instead of waking every millisecond for nothing.
 #include "timer_thread.h"
 
 #include "platform/platform.h"
@@ -48,12 +48,12 @@ void timers_visit(double now) {
 }
 
 void TIMERTHREAD(void *) {
-    while (!stop_program.load()) {
-        if (!any_timer_armed()) {
-            wait_until_set(stop_program);
-            break;
-        }
+    for (;;) {
+        std::unique_lock<std::mutex> hold(flags_mutex());
+        flags_changed().wait(hold, [] { return stop_program.load() || any_timer_armed(); });
+        if (stop_program.load()) break;
         timers_visit(double(GetTicks()) * 0.001);
+        hold.unlock();
         platform_sleep_ms(1);
     }
     exit_ok.fetch_or(2);

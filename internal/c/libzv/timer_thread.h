@@ -1,6 +1,8 @@
 // Timer slots and the timer thread that fires them.
 #pragma once
 
+#include "runtime_flags.h"
+
 #include <cstdint>
 
 struct on_timer_struct {
@@ -12,14 +14,29 @@ struct on_timer_struct {
     double last_time;  // seconds of GetTicks when it last fired; 0 before the first visit
 };
 
-// The timer slots; slot 0 exists from start-up. The timer thread reads them; the program thread owns them.
+// The timer slots; slot 0 exists from start-up. The program thread owns them and changes them only
+// through timers_change; the timer thread reads them and marks fired timers executing, both under
+// flags_mutex().
 extern on_timer_struct *ontimer;
 extern int32_t ontimer_nextfree;
 
+// Program thread: runs edit on the timer slots with flags_mutex() held, then wakes the timer thread,
+// which sleeps while no timer is armed. Arming a timer, and clearing executing once its event routine
+// has run, go through here, or the timer thread would sleep on past them.
+template <typename Edit> void timers_change(Edit edit) {
+    {
+        std::lock_guard<std::mutex> hold(flags_mutex());
+        edit();
+    }
+    flags_changed().notify_all();
+}
+
 // Start-up: timer slot 0, allocated, id 0, inactive, not executing.
 void timers_init();
-// One pass over the slots at time now (seconds): fires every due timer, setting zvevent.
+// One pass over the slots at time now (seconds): fires every due timer, setting zvevent. The timer
+// thread calls it with flags_mutex() held.
 void timers_visit(double now);
-// The timer thread's body: visits the slots every millisecond while a timer is armed, and returns once
-// the runtime is stopping, after setting bit 1 of exit_ok.
+// The timer thread's body: visits the slots every millisecond while a timer is armed, sleeps until
+// timers_change or the stop otherwise, and returns once the runtime is stopping, after setting bit 1 of
+// exit_ok.
 void TIMERTHREAD(void *);

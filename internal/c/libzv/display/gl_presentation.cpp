@@ -387,7 +387,6 @@ void GLUT_RESHAPE_FUNC(int width, int height) {
     os_resize_event = 1;
     // The next 2D drawing sets projection and viewport up for the new size.
     set_view(0);
-    libzv_glut_window_geometry_changed();
 }
 
 void GLUT_DISPLAY_REQUEST() {

@@ -197,21 +197,19 @@ uint8_t modifier_scan(uint32_t code) {
     }
 }
 
-// A keypad key as the two-byte code of its table row (rows 512 to 527); keypad is set for the keys that
-// type digits and the point with Num Lock on. Other codes come back unchanged.
-uint32_t keypad_as_two_byte(uint32_t code, bool *keypad) {
+// The table row (256 to 527) of a two-byte code (up to 0xFFFF) or of a keypad key, 0 for any other code;
+// keypad is set for the keys that type digits and the point with Num Lock on. Codes from 0x10000 up are
+// not two-byte codes, though their high byte would reach the keypad rows.
+int two_byte_row(uint32_t code, bool *keypad) {
     *keypad = false;
     if (code >= key_keypad_0 && code <= key_keypad_enter) {
         *keypad = code <= key_keypad_point;
-        return (code - key_keypad_0 + key_row_two_byte) * 256;
+        return int(code - key_keypad_0) + key_row_keypad;
     }
     if (code >= key_keypad_off_insert && code <= key_keypad_off_delete)
-        return (code - key_keypad_off_insert + key_row_two_byte) * 256;
-    return code;
-}
-
-bool is_two_byte_row_code(uint32_t code) {
-    return code >= 256 && (code >> 8) + key_row_two_byte < key_table_rows;
+        return int(code - key_keypad_off_insert) + key_row_keypad;
+    if (code >= 256 && code <= 0xFFFF) return int(code >> 8) + key_row_two_byte;
+    return 0;
 }
 
 // The PC BIOS's part of a press: scan codes, the buffer and the flag bytes.
@@ -233,17 +231,15 @@ void bios_press(uint32_t code, bool insert_was_held, bool scroll_lock_was_held) 
         return;
     }
     bool keypad = false;
-    const uint32_t two_byte = keypad_as_two_byte(code, &keypad);
-    if (is_two_byte_row_code(two_byte)) {
-        const uint32_t high = two_byte >> 8;
-        const uint32_t *row = key_table[high + key_row_two_byte];
+    if (const int row_index = two_byte_row(code, &keypad)) {
+        const uint32_t *row = key_table[row_index];
         if (row[key_col_plain] == 0) {
-            bios_buffer_put(0, uint8_t(high));
+            bios_buffer_put(0, uint8_t(row_index - key_row_two_byte));
             return;
         }
         scancodedown(int32_t(row[key_col_scan]));
         const bool shift = shift_held(), ctrl = ctrl_held(), alt = alt_held();
-        if (two_byte == key_insert && !insert_was_held && !shift && !ctrl && !alt) {
+        if (code == key_insert && !insert_was_held && !shift && !ctrl && !alt) {
             keyheld_toggle(key_insert_mode_on);
             update_shift_state();
         }
@@ -275,11 +271,10 @@ void bios_release(uint32_t code) {
         return;
     }
     bool keypad = false;
-    const uint32_t two_byte = keypad_as_two_byte(code, &keypad);
-    if (is_two_byte_row_code(two_byte)) {
-        const uint32_t *row = key_table[(two_byte >> 8) + key_row_two_byte];
+    if (const int row_index = two_byte_row(code, &keypad)) {
+        const uint32_t *row = key_table[row_index];
         if (row[key_col_plain]) scancodeup(int32_t(row[key_col_scan]));
-        if (two_byte == key_insert) update_shift_state();
+        if (code == key_insert) update_shift_state();
         return;
     }
     const uint8_t scan = modifier_scan(code);

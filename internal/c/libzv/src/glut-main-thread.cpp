@@ -44,10 +44,6 @@ void ignore_glut_warning(const char *, va_list) {}
     libzv_end_process(1);
 }
 
-void window_moved(int, int) {
-    libzv_glut_window_geometry_changed();
-}
-
 // The platform layer's reports, handed to the runtime's window-layer hooks.
 void files_dropped(platform_drop *drop) {
     zorvik_custom_event(4, 0, 0, 0, 0, 0, 0, 0, 0, drop, nullptr);
@@ -126,7 +122,6 @@ void create_window(int argc, char **argv) {
     glutDisplayFunc(GLUT_DISPLAY_REQUEST);
     glutIdleFunc(GLUT_IDLEFUNC);
     glutReshapeFunc(GLUT_RESHAPE_FUNC);
-    glutPositionFunc(window_moved);
     glutKeyboardFunc(GLUT_KEYBOARD_FUNC);
     glutKeyboardUpFunc(GLUT_KEYBOARDUP_FUNC);
     glutSpecialFunc(GLUT_SPECIAL_FUNC);

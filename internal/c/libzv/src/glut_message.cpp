@@ -2,7 +2,6 @@
 #include "glut_message.h"
 
 #include "glut-main-thread.h"
-#include "ticks.h"
 
 #include <GL/freeglut.h>
 #include <atomic>
@@ -17,17 +16,10 @@ namespace {
 // queue, so nothing here may have a destructor that runs at exit.
 libzv_mutex *const queue_lock = libzv_mutex_new();
 std::deque<glut_message *> *const queue = new std::deque<glut_message *>;
-// Window values the window thread refreshes (see below). Atomic rather than under
+// Window values the window thread refreshes at the top of every idle callback. Atomic rather than under
 // queue_lock: the window thread holds that lock while it executes messages, and a reader of these must
 // never wait for a message to finish.
 std::atomic<int> cached_window_x, cached_window_y, cached_border_width, cached_header_height;
-
-// Refreshing the cache costs several round trips to the X server, so the window thread refreshes it when
-// the window reports a move or a resize (those reports run before the next idle callback) or after a
-// message ran, and otherwise at least every refresh_interval_ms in case a change went unreported.
-constexpr int64_t refresh_interval_ms = 250;
-bool geometry_changed = true; // window thread only
-int64_t last_refresh_ms = 0;
 
 void refresh_cached_window_values() {
     cached_window_x = glutGet(GLUT_WINDOW_X);
@@ -104,19 +96,11 @@ void libzv_queue_glut_message(glut_message *msg) {
     }
 }
 
-void libzv_glut_window_geometry_changed() {
-    geometry_changed = true;
-}
-
 void libzv_process_glut_queue() {
     libzv_mutex_lock(queue_lock);
-    int64_t now = GetTicks();
-    if (geometry_changed || now - last_refresh_ms >= refresh_interval_ms) {
-        refresh_cached_window_values();
-        geometry_changed = false;
-        last_refresh_ms = now;
-    }
-    if (!queue->empty()) geometry_changed = true; // a message may move, show or hide the window
+    // Every time, under the lock: a window manager may change the frame without freeglut reporting it,
+    // and a waiting query then returns only after a refresh that began after it was queued.
+    refresh_cached_window_values();
     while (!queue->empty()) {
         glut_message *msg = queue->front();
         queue->pop_front();

@@ -87,10 +87,9 @@ class glut_message_exit_program : public glut_message {
 // Queues a message. While the window is not up a message is not executed: a waiting sender is released
 // at once (a glut_message_get then answers 0) and a fire-and-forget message is deleted.
 void libzv_queue_glut_message(glut_message *msg);
-// Window thread only: refreshes the cached window values when due and executes every queued message.
+// Window thread only, once per idle callback: refreshes the cached window values and executes every
+// queued message.
 void libzv_process_glut_queue();
-// Window thread only: the window was moved or resized, so the cached values are refreshed next time.
-void libzv_glut_window_geometry_changed();
 
 // Fire-and-forget wrappers; they return before the window thread acts.
 void libzv_glut_set_cursor(int style);
