@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "libzv/text/glyph_tables.h"
+#include "tests/window/probe_pacing.h"
 #include "tests/window/text_display_scenes.h"
 #include "x11_helpers.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -117,16 +117,14 @@ struct TextDisplayWindowTest : ::testing::Test {
     Display *dpy = nullptr;
     child_process child;
     Window window = 0;
-    std::string go_dir;
+    go_directory go_dir;
 
     void SetUp() override {
         if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display: run through tools/test, which starts Xvfb";
         dpy = XOpenDisplay(nullptr);
         ASSERT_NE(dpy, nullptr) << "cannot open display " << getenv("DISPLAY");
         XSetErrorHandler(ignore_x_errors);
-        char dir[] = "/tmp/zv_text_display_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        go_dir = dir;
+        ASSERT_TRUE(go_dir.create());
     }
     void TearDown() override {
         if (window) send_delete_window(dpy, window);
@@ -134,14 +132,13 @@ struct TextDisplayWindowTest : ::testing::Test {
             EXPECT_EQ(wait_for_exit(child, kTimeoutMs), 0);
         }
         if (dpy) XCloseDisplay(dpy);
-        if (!go_dir.empty()) std::system(("rm -rf '" + go_dir + "'").c_str());
     }
     // Starts the probe on a scene, waits for its window and brings it fully on screen (without a window
     // manager it sits at (-1, -1)) at the frame's size.
     void start(const char *scene, int width, int height, const std::string &font = "") {
         const char *asan = getenv("ASAN_OPTIONS");
         child = spawn_program(TEXT_DISPLAY_PROBE,
-                              {std::string("ZV_PROBE=") + scene, "ZV_FONT=" + font, "ZV_GO_DIR=" + go_dir,
+                              {std::string("ZV_PROBE=") + scene, "ZV_FONT=" + font, go_dir.env(),
                                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
         window = find_window_by_name(dpy, "Untitled", kTimeoutMs);
         ASSERT_NE(window, 0u);
@@ -149,7 +146,7 @@ struct TextDisplayWindowTest : ::testing::Test {
         XSync(dpy, False);
         ASSERT_TRUE(wait_for_size(dpy, window, width, height, kTimeoutMs));
     }
-    void go(const char *step) { std::ofstream(go_dir + "/" + step) << "go\n"; }
+    void go(const char *step) { go_dir.go(step); }
 
     // The two phases alternate: the window shows phase 0, then 1, 0 and 1 again, and nothing else.
     void expect_phases_alternate(const window_picture &off, const window_picture &on) {
