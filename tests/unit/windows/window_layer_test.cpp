@@ -32,8 +32,9 @@ void on_drop(platform_drop *drop) {
     platform_drop_finish(drop);
 }
 
-void on_key(int key, int press) {
-    keys.push_back({key, press});
+void on_key(const platform_key_event &event) {
+    EXPECT_EQ(event.physical, 0u) << "the layer pairs Pause and Break itself";
+    keys.push_back({event.key, event.press});
 }
 
 void on_hook(int stage, int kind, uint32_t key) {

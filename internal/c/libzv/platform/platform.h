@@ -148,13 +148,30 @@ void platform_drop_finish(platform_drop *drop);
 // drops are refused.
 void platform_window_set_drop_handler(void (*handler)(platform_drop *drop));
 
-// Keys the window layer's callbacks never report, seen on the layer's connection (window thread, from
-// platform_window_poll). Pause and Break (Ctrl+Pause, or Ctrl+Scroll Lock as on keyboards without a
-// Pause key), each a press then a release paired by the physical key, so a Break released after Ctrl
-// reads as the Break it was.
-enum platform_window_key { platform_key_pause = 1, platform_key_break = 2 };
-// Window thread: the function those keys go to (press 1, release 0). Until one is set they are dropped.
-void platform_window_set_key_handler(void (*handler)(int key, int press));
+// Keys seen on the layer's own connection (window thread, from platform_window_poll). Where the layer
+// delivers every key of the window (platform_window_delivers_keys: X11), they all come this way, in the
+// order the window system sent them, with auto-repeat as repeated presses; the window layer's keyboard
+// callbacks are then not used. Elsewhere only Pause and Break (Ctrl+Pause, or Ctrl+Scroll Lock as on
+// keyboards without a Pause key), which those callbacks never report.
+enum platform_window_key {
+    platform_key_none = 0, // a key the runtime has no use for (its release still pairs)
+    platform_key_pause = 1,
+    platform_key_break = 2,
+    platform_key_character = 3, // value: the Unicode character the key types with Shift and the lock
+                                // keys applied, Ctrl and Alt left out
+    platform_key_special = 4,   // value: the window layer's special-key number (GLUT_KEY_F1 ...)
+};
+struct platform_key_event {
+    int key;           // a platform_window_key, as the event itself reads
+    uint32_t value;    // see platform_key_character and platform_key_special
+    uint32_t physical; // the keyboard key (1 to 255) that pairs a press with its release; 0 when the
+                       // layer paired them itself
+    int press;         // 1 a press, also each auto-repeat while the key is held; 0 the release
+};
+// Window thread: the function those keys go to. Until one is set they are dropped.
+void platform_window_set_key_handler(void (*handler)(const platform_key_event &event));
+// Whether every key of the window comes through the key handler (true on X11).
+bool platform_window_delivers_keys();
 // What an event drained by platform_window_poll was, for the hooks below.
 enum platform_window_event_kind {
     platform_event_other = 0,

@@ -9,7 +9,7 @@
 #include "libzv/display/window_state.h"
 #include "libzv/keyboard/custom_events.h"
 #include "libzv/keyboard/glut_keys.h"
-#include "libzv/keyboard/key_codes.h"
+#include "libzv/keyboard/layer_keys.h"
 #include "libzv/platform/platform.h"
 #include "threads.h"
 
@@ -47,11 +47,6 @@ void ignore_glut_warning(const char *, va_list) {}
 // The platform layer's reports, handed to the runtime's window-layer hooks.
 void files_dropped(platform_drop *drop) {
     zorvik_custom_event(4, 0, 0, 0, 0, 0, 0, 0, 0, drop, nullptr);
-}
-
-void layer_key(int key, int press) {
-    int64_t code = key == platform_key_break ? key_break : key_pause;
-    zorvik_custom_event(2, code, press ? 1 : -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
 }
 
 // The hook speaks in the messages of the window system it was made for: key down and up with the scan
@@ -111,7 +106,7 @@ void create_window(int argc, char **argv) {
     platform_window_set_resizable(Zorvik_Resizable() != 0);
     platform_window_set_drop_handler(files_dropped);
     platform_window_set_expose_handler(presentation_window_exposed);
-    platform_window_set_key_handler(layer_key);
+    platform_window_set_key_handler(layer_key_event);
     platform_window_set_event_hook(layer_event);
     platform_window_adopt(native_window);
 
@@ -122,10 +117,14 @@ void create_window(int argc, char **argv) {
     glutDisplayFunc(GLUT_DISPLAY_REQUEST);
     glutIdleFunc(GLUT_IDLEFUNC);
     glutReshapeFunc(GLUT_RESHAPE_FUNC);
-    glutKeyboardFunc(GLUT_KEYBOARD_FUNC);
-    glutKeyboardUpFunc(GLUT_KEYBOARDUP_FUNC);
-    glutSpecialFunc(GLUT_SPECIAL_FUNC);
-    glutSpecialUpFunc(GLUT_SPECIALUP_FUNC);
+    // Where the platform layer reads every key itself, freeglut's reports of them would come a second
+    // time, out of order with the layer's and with auto-repeat as releases.
+    if (!platform_window_delivers_keys()) {
+        glutKeyboardFunc(GLUT_KEYBOARD_FUNC);
+        glutKeyboardUpFunc(GLUT_KEYBOARDUP_FUNC);
+        glutSpecialFunc(GLUT_SPECIAL_FUNC);
+        glutSpecialUpFunc(GLUT_SPECIALUP_FUNC);
+    }
     // Mouse callbacks are registered here once mouse intake exists.
 }
 

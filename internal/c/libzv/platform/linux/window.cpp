@@ -1,13 +1,12 @@
 // The window's platform side on X11: fixed-size hints, focus, minimised state and desktop size, read
-// and set on a connection of the layer's own, which also carries file drops (xdnd.cpp) and the keys
-// freeglut never reports (Pause, Break, Scroll Lock).
+// and set on a connection of the layer's own, which also carries file drops (xdnd.cpp) and every key of
+// the window (window_keys.cpp).
 #include "../platform.h"
 #include "window_x11.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <atomic>
 
 std::mutex window_x11_lock;
@@ -19,13 +18,9 @@ Display *connection = nullptr;
 bool connection_tried = false;
 bool resizable = false;                                          // window thread, before adoption
 void (*expose_handler)() = nullptr;                              // window thread
-void (*key_handler)(int key, int press) = nullptr;               // window thread
+void (*key_handler)(const platform_key_event &event) = nullptr;  // window thread
 void (*event_hook)(int stage, int kind, uint32_t key) = nullptr; // window thread
 
-// What each physical key (by X keycode) was taken for when pressed, so its release says the same
-// whatever the modifiers are by then: 0 nothing of ours, else a platform_window_key, or scroll_lock_held.
-constexpr uint8_t scroll_lock_held = 0x80;
-uint8_t pressed_as[256] = {}; // window thread
 // Read by the error handler on whichever thread an error of any connection arrives.
 std::atomic<Display *> error_connection{nullptr};
 std::atomic<XErrorHandler> previous_error_handler{nullptr};
@@ -134,48 +129,6 @@ uint32_t scan_code_of(unsigned keycode) {
     return 0;
 }
 
-// The keysym the key gives with the modifiers of the event: Ctrl turns Pause into Break.
-KeySym keysym_of(Display *dpy, const XKeyEvent &key) {
-    KeySym sym = NoSymbol;
-    unsigned consumed = 0;
-    if (!XkbLookupKeySym(dpy, KeyCode(key.keycode), key.state, &consumed, &sym)) sym = NoSymbol;
-    return sym;
-}
-
-// A key event on our window: what freeglut does not report. Returns the key to hand to the runtime
-// (press or release), 0 when none. The caller holds the lock.
-int take_key_event(Display *dpy, const XKeyEvent &key, bool press, int *handed_press) {
-    uint8_t &held = pressed_as[key.keycode & 0xFF];
-    if (!press) {
-        // A release only counts for a key seen pressed: XTEST input can bring a stray release first.
-        uint8_t was = held;
-        held = 0;
-        *handed_press = 0;
-        return was == scroll_lock_held ? 0 : was;
-    }
-    KeySym sym = keysym_of(dpy, key);
-    int taken = 0;
-    if (sym == XK_Break || (sym == XK_Pause && (key.state & ControlMask)))
-        taken = platform_key_break;
-    else if (sym == XK_Pause)
-        taken = platform_key_pause;
-    // Ctrl+Scroll Lock is the Break of keyboards without a Pause key; it turns no toggle.
-    if (sym == XK_Scroll_Lock && (key.state & ControlMask)) taken = platform_key_break;
-    if (sym == XK_Scroll_Lock && !taken) {
-        // The toggle turns once per press; a held key's repeats leave it alone.
-        if (held != scroll_lock_held) {
-            held = scroll_lock_held;
-            platform_scroll_lock_flip();
-        }
-        return 0;
-    }
-    if (!taken) return 0;
-    // A held key repeats as presses only (detectable auto-repeat); it stays what it was first taken for.
-    if (!held) held = uint8_t(taken);
-    *handed_press = 1;
-    return held;
-}
-
 int event_kind(const XEvent &event, uint32_t *key) {
     *key = 0;
     switch (event.type) {
@@ -212,8 +165,12 @@ void platform_window_set_expose_handler(void (*handler)()) {
     expose_handler = handler;
 }
 
-void platform_window_set_key_handler(void (*handler)(int key, int press)) {
+void platform_window_set_key_handler(void (*handler)(const platform_key_event &event)) {
     key_handler = handler;
+}
+
+bool platform_window_delivers_keys() {
+    return true;
 }
 
 void platform_window_set_event_hook(void (*hook)(int stage, int kind, uint32_t key)) {
@@ -239,7 +196,7 @@ void platform_window_adopt(uint64_t native_window) {
     // presses are freeglut's alone (only one client may select them).
     XSelectInput(dpy, window_x11_window, ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
     // Without it, a held key repeats as release-press pairs, and XTEST input brings a release before
-    // each press.
+    // each press. It holds for this connection alone; freeglut's own key events go unused.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
     XFlush(dpy);
@@ -277,7 +234,8 @@ void platform_window_poll() {
         int kind = event_kind(event, &key);
         if (event_hook) event_hook(1, kind, key);
         platform_drop *drop = nullptr;
-        int handed = 0, handed_press = 0;
+        platform_key_event keys[256];
+        int handed = 0;
         bool exposed = false;
         {
             std::lock_guard<std::mutex> guard(window_x11_lock);
@@ -285,12 +243,15 @@ void platform_window_poll() {
             if (event.type == Expose && ours)
                 exposed = true;
             else if ((event.type == KeyPress || event.type == KeyRelease) && ours)
-                handed = take_key_event(connection, event.xkey, event.type == KeyPress, &handed_press);
+                handed = x11_key_event(connection, event.xkey, event.type == KeyPress, &keys[0]) ? 1 : 0;
+            else if (event.type == FocusOut && ours && event.xfocus.detail != NotifyInferior)
+                handed = x11_keys_released(keys);
             else if (event.type != FocusIn && event.type != FocusOut)
                 drop = xdnd_handle_event(connection, event);
         }
         if (exposed && expose_handler) expose_handler();
-        if (handed && key_handler) key_handler(handed, handed_press);
+        if (key_handler)
+            for (int i = 0; i < handed; i++) key_handler(keys[i]);
         if (drop) xdnd_deliver(drop);
         if (event_hook) event_hook(2, kind, key);
     }

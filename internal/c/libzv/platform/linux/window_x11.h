@@ -15,6 +15,15 @@ extern Window window_x11_window;
 // server reports for its requests are counted, never fatal: other clients can hand us windows that vanish.
 Display *window_x11_display();
 
+// The window's keys (window_keys.cpp). All with the lock held.
+struct platform_key_event;
+// What a key event of the window is to the runtime, in *event. False when there is nothing to hand on
+// (Scroll Lock alone, which turns the layer's toggle instead; a key the runtime has no use for).
+bool x11_key_event(Display *dpy, const XKeyEvent &key, bool press, platform_key_event *event);
+// Releases of every key still down (the focus went away, so the server sends their releases elsewhere),
+// at most 255 of them into events. Returns how many.
+int x11_keys_released(platform_key_event *events);
+
 // The drop protocol (xdnd.cpp). All with the lock held.
 // Prepares drops for the adopted window (its proxy window and atoms); drops stay refused until accepted.
 void xdnd_adopt(Display *dpy, Window window);

@@ -19,7 +19,7 @@ WNDPROC freeglut_procedure = nullptr; // window thread
 bool unicode_window = false;          // window thread
 bool resizable = false;               // window thread, before adoption
 void (*expose_handler)() = nullptr;   // window thread
-void (*key_handler)(int key, int press) = nullptr;               // window thread
+void (*key_handler)(const platform_key_event &event) = nullptr;  // window thread
 void (*event_hook)(int stage, int kind, uint32_t key) = nullptr; // window thread
 void (*drop_handler)(platform_drop *drop) = nullptr;             // window thread
 std::atomic<bool> drops_wanted{false};                           // any thread
@@ -77,7 +77,7 @@ LRESULT CALLBACK layer_procedure(HWND w, UINT message, WPARAM wparam, LPARAM lpa
     } else {
         int press = 0;
         int handed = window_key_message(key_slots, message, uint64_t(wparam), int64_t(lparam), &press);
-        if (handed && key_handler) key_handler(handed, press);
+        if (handed && key_handler) key_handler(platform_key_event{handed, 0, 0, press});
         if (message == WM_PAINT && expose_handler) expose_handler();
         result = pass_on(w, message, wparam, lparam);
     }
@@ -91,8 +91,13 @@ void platform_window_set_expose_handler(void (*handler)()) {
     expose_handler = handler;
 }
 
-void platform_window_set_key_handler(void (*handler)(int key, int press)) {
+void platform_window_set_key_handler(void (*handler)(const platform_key_event &event)) {
     key_handler = handler;
+}
+
+bool platform_window_delivers_keys() {
+    // freeglut's callbacks get every other key from the system's messages, in their order.
+    return false;
 }
 
 void platform_window_set_event_hook(void (*hook)(int stage, int kind, uint32_t key)) {
