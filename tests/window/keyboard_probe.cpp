@@ -4,11 +4,19 @@
 //   over; after each wait reports "woke=N", the
 //            wall-clock time it returned ("woke_ns") and what zvs_inkey then reads ("inkey=", hex bytes)
 //   keyhit   reports every key-hit code as it comes ("hit=N")
+//   keys     reports every key-hit code ("hit=N") and every BIOS buffer entry ("bios=", hex bytes) as
+//            they come; after the release of F10, the test's mark between two key combinations, it
+//            reports the codes held ("held=N") and the port queue ("port=", hex bytes, then emptied),
+//            then "end=N" for the Nth mark. Alt+Enter is an ordinary Enter here.
+//   startup  reports at its first statement whether Caps Lock is on and held and whether the left
+//            Shift is held, then (after "released") when that Shift is no longer held
 //   locks    reports when Caps Lock turned on outside is seen, then when it is off again
 //   set_locks  turns Num Lock and Scroll Lock on, then (after "off") off again
 //   tap      no window: taps the key ZV_KEY (a keysym name) through XTEST and reports the wall-clock time
 //            of the press ("pressed_ns"); the latency benchmark's helper
+#include "libzv/display/window_state.h"
 #include "libzv/keyboard/key_codes.h"
+#include "libzv/keyboard/key_intake.h"
 #include "libzv/keyboard/key_wait.h"
 #include "libzv/keyboard/lock_keys.h"
 #include "libzv/program_end.h"
@@ -85,6 +93,54 @@ void keyhit_loop() {
     }
 }
 
+std::string hex_bytes(const uint8_t *bytes, int32_t count) {
+    std::string hex;
+    char byte[4];
+    for (int32_t i = 0; i < count; i++) {
+        snprintf(byte, sizeof byte, "%02x", bytes[i]);
+        hex += byte;
+    }
+    return hex;
+}
+
+void report_bios_entries() {
+    uint8_t pair[2];
+    while (bios_keyboard_buffer_take(&pair[0], &pair[1])) printf("bios=%s\n", hex_bytes(pair, 2).c_str());
+    fflush(stdout);
+}
+
+void keys_loop() {
+    fullscreen_allowedmode = -1;
+    constexpr int32_t mark_release = -int32_t(key_f10);
+    probe_report("listening", 1);
+    for (long long marks = 1; !stop_program_state();) {
+        int32_t hit = func__keyhit();
+        if (!hit) {
+            report_bios_entries();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        probe_report("hit", hit);
+        if (hit != mark_release) continue;
+        // Every entry of the combination before the mark was made before the mark's release.
+        report_bios_entries();
+        probe_report("held", keyheld_count());
+        uint8_t port[256];
+        printf("port=%s\n", hex_bytes(port, port60h_copy(port)).c_str());
+        port60h_clear();
+        probe_report("end", marks++);
+    }
+}
+
+void startup_state() {
+    probe_report("caps", func__capslock());
+    probe_report("caps_held", func__keydown(key_caps_lock));
+    probe_report("shift_held", func__keydown(key_left_shift));
+    wait_for_go("released");
+    poll_until([] { return func__keydown(key_left_shift) == 0; });
+    probe_report("shift_held_after", func__keydown(key_left_shift));
+}
+
 void locks() {
     probe_report("caps_before", func__capslock());
     wait_for_go("caps_on");
@@ -135,16 +191,20 @@ void ZVMAIN(void *) {
     std::string s = probe_scenario();
     if (s == "locks")
         locks();
+    else if (s == "startup")
+        startup_state();
     else if (s == "set_locks")
         set_locks();
     else if (s == "tap")
         tap();
-    if (s != "sleep" && s != "keyhit") end_program_now();
+    if (s != "sleep" && s != "keyhit" && s != "keys") end_program_now();
     if (s == "sleep") {
         // ZV_SCREEN set: wait with the tool's 800 x 600 32-bit screen shown instead of the text screen.
         if (getenv("ZV_SCREEN")) zvg_screen(func__newimage(800, 600, 32, 1), 0, 0, 0, 0, 1);
         sleep_loop();
-    } else
+    } else if (s == "keys")
+        keys_loop();
+    else
         keyhit_loop();
     // Only a close request ends these: park as the statement boundary would.
     end();

@@ -545,6 +545,13 @@ void keyhit_discard_unread() {
     keyhit_next.store(keyhit_nextfree.load(std::memory_order_relaxed), std::memory_order_release);
 }
 
+int32_t port60h_copy(uint8_t *out) {
+    std::lock_guard<std::recursive_mutex> guard(intake_lock);
+    const int32_t count = port60h_events.load(std::memory_order_relaxed);
+    std::memcpy(out, port60h_event, size_t(count));
+    return count;
+}
+
 void port60h_clear() {
     std::lock_guard<std::recursive_mutex> guard(intake_lock);
     port60h_events.store(0, std::memory_order_release);

@@ -56,6 +56,8 @@ extern int32_t keyup_mask_last; // highest entry in use, -1 when none
 extern uint8_t port60h_event[256];
 extern std::atomic<int32_t> port60h_events;
 
+// The queued values, oldest first, into out (256 bytes); returns how many. Any thread.
+int32_t port60h_copy(uint8_t *out);
 void scancodedown(int32_t scan);
 void scancodeup(int32_t scan);
 
