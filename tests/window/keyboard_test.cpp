@@ -217,21 +217,23 @@ TEST_F(KeyboardTest, CloseCombinationsEndTheProcessWithCodeZero) {
     }
 }
 
-// freeglut delivers keys sent to the window itself even while another window has the focus; of those,
-// only the release of a key held gets through.
-TEST_F(KeyboardTest, WithoutFocusOnlyReleasesOfHeldKeysGetThrough) {
+// A key held when the focus goes away is let go of then: the server sends its release to the window
+// that has the focus now. Keys sent to the window in the background (to its creator, freeglut, whose
+// reports of keys go unused) do not get through.
+TEST_F(KeyboardTest, LosingTheFocusLetsGoOfHeldKeysAndBackgroundKeysDoNotGetThrough) {
     start("keyhit");
     ASSERT_TRUE(wait_for("listening=1"));
     fake_key(dpy, XK_Shift_L, true);
     ASSERT_TRUE(wait_for("hit=100304"));
     Window other = create_plain_window(dpy, 900, 0, 100, 100);
     ASSERT_TRUE(focus_window(dpy, other, kTimeoutMs));
+    EXPECT_TRUE(wait_for("hit=-100304")) << "the Shift held when the focus left stayed held";
     send_synthetic_key(XK_F1, true);
     send_synthetic_key(XK_F1, false);
-    send_synthetic_key(XK_Shift_L, false);
-    EXPECT_TRUE(wait_for("hit=-100304"));
     fake_key(dpy, XK_Shift_L, false); // the server's own Shift, released in the other window
     pause_ms(100);
+    read_reports();
+    EXPECT_EQ(seen.find("hit=-100304"), seen.rfind("hit=-100304")) << "Shift was let go of twice";
     EXPECT_FALSE(reported("hit=15104")) << "F1 came through without the focus";
     EXPECT_FALSE(reported("hit=-15104"));
     XDestroyWindow(dpy, other);
