@@ -5,7 +5,8 @@
 //            wall-clock time it returned ("woke_ns") and what zvs_inkey then reads ("inkey=", hex bytes)
 //   keyhit   reports every key-hit code as it comes ("hit=N")
 //   keys     reports every key-hit code ("hit=N") and every BIOS buffer entry ("bios=", hex bytes) as
-//            they come; after the release of F10, the test's mark between two key combinations, it
+//            they come; after the release of the right Shift, the test's mark between two key
+//            combinations, it
 //            reports the codes held ("held=N") and the port queue ("port=", hex bytes, then emptied),
 //            then "end=N" for the Nth mark. Alt+Enter is an ordinary Enter here.
 //   startup  reports at its first statement whether Caps Lock is on and held and whether the left
@@ -111,7 +112,7 @@ void report_bios_entries() {
 
 void keys_loop() {
     fullscreen_allowedmode = -1;
-    constexpr int32_t mark_release = -int32_t(key_f10);
+    constexpr int32_t mark_release = -int32_t(key_right_shift);
     probe_report("listening", 1);
     for (long long marks = 1; !stop_program_state();) {
         int32_t hit = func__keyhit();

@@ -274,8 +274,9 @@ TEST_F(KeyboardTest, LockStatementsReachTheKeyboard) {
 
 // ---- keys as a PC keyboard gives them, through the "keys" probe ----
 
-// Pressed after each combination: the probe reports what came before it.
-constexpr KeySym kMark = XK_F10;
+// Pressed after each combination: the probe reports what came before it. No key of the tables below:
+// every other key has a row in the key table.
+constexpr KeySym kMark = XK_Shift_R;
 
 // What the probe reported between two marks: the marks' own entries are left out, and so are the
 // lock sync's Num Lock press and release (which come when the display loop notices the lock).
@@ -320,15 +321,16 @@ struct KeyCombinationTest : KeyboardTest {
             std::string key = line.substr(0, eq), value = line.substr(eq + 1);
             if (key == "hit") {
                 long long hit = std::stoll(value);
-                if (std::llabs(hit) != key_f10 && std::llabs(hit) != key_num_lock) got.hits.push_back(hit);
-            } else if (key == "bios" && value != hex_pair(0, key_f10 >> 8)) {
+                if (std::llabs(hit) != key_right_shift && std::llabs(hit) != key_num_lock)
+                    got.hits.push_back(hit);
+            } else if (key == "bios") {
                 got.bios.push_back(value);
             } else if (key == "held") {
                 got.held = std::stoll(value);
             } else if (key == "port") {
                 for (size_t i = 0; i + 1 < value.size(); i += 2) {
                     const std::string byte = value.substr(i, 2);
-                    if (byte != "44" && byte != "c4" && byte != "45" && byte != "c5") got.port += byte;
+                    if (byte != "36" && byte != "b6" && byte != "45" && byte != "c5") got.port += byte;
                 }
             }
         }
@@ -387,6 +389,7 @@ struct key_case {
 void check_every_column(KeyCombinationTest &t, const key_case &k, bool *insert_mode, long long locks_held) {
     for (const modifier_column &m : kModifierColumns) {
         SCOPED_TRACE(std::string(m.name) + "+" + k.name);
+        if (m.code == key_left_alt && k.plain == key_f4) continue; // asks to close: a test of its own
         const uint32_t id = m.column == key_col_shift ? k.shifted : k.plain;
         std::vector<KeySym> presses{k.sym}, releases{k.sym};
         std::vector<long long> hits;
@@ -417,14 +420,15 @@ void check_every_column(KeyCombinationTest &t, const key_case &k, bool *insert_m
 
 TEST_F(KeyCombinationTest, EveryModifierColumnOfTheMainKeys) {
     const key_case keys[] = {
-        {"a", XK_a, 'a', 'A'},
-        {"m", XK_m, 'm', 'M'},
-        {"z", XK_z, 'z', 'Z'},
         {"1", XK_1, '1', '!'},
         {"2", XK_2, '2', '@'},
         {"3", XK_3, '3', '#'},
+        {"4", XK_4, '4', '$'},
+        {"5", XK_5, '5', '%'},
         {"6", XK_6, '6', '^'},
+        {"7", XK_7, '7', '&'},
         {"8", XK_8, '8', '*'},
+        {"9", XK_9, '9', '('},
         {"0", XK_0, '0', ')'},
         {"-", XK_minus, '-', '_'},
         {"=", XK_equal, '=', '+'},
@@ -442,7 +446,7 @@ TEST_F(KeyCombinationTest, EveryModifierColumnOfTheMainKeys) {
         {"Backspace", XK_BackSpace, 8, 8},
         {"Space", XK_space, ' ', ' '},
         {"Escape", XK_Escape, 27, 27},
-        {"F1", XK_F1, key_f1, key_f1},
+        {"F11", XK_F11, key_f11, key_f11},
         {"F12", XK_F12, key_f12, key_f12},
         {"Insert", XK_Insert, key_insert, key_insert},
         {"Delete", XK_Delete, key_delete, key_delete},
@@ -457,6 +461,16 @@ TEST_F(KeyCombinationTest, EveryModifierColumnOfTheMainKeys) {
     };
     start_keys();
     bool insert_mode = false;
+    for (char letter = 'a'; letter <= 'z'; letter++) {
+        const char name[2] = {letter, 0};
+        check_every_column(*this, {name, KeySym(letter), uint32_t(letter), uint32_t(letter - 32)},
+                           &insert_mode, 0);
+    }
+    for (int f = 0; f < 10; f++) {
+        const std::string name = "F" + std::to_string(f + 1);
+        const uint32_t code = key_f1 + 0x100 * uint32_t(f);
+        check_every_column(*this, {name.c_str(), KeySym(XK_F1 + f), code, code}, &insert_mode, 0);
+    }
     for (const key_case &k : keys) check_every_column(*this, k, &insert_mode, 0);
     EXPECT_EQ(close_window(), 0);
 }
