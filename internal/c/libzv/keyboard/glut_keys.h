@@ -1,5 +1,6 @@
-// freeglut's keyboard callbacks, registered by the window layer: they turn freeglut's key values into
-// runtime key codes for key intake. Window thread.
+// freeglut's keyboard callbacks, registered where the platform layer does not read the window's keys
+// itself (Windows; on X11 the layer's own connection delivers them, see layer_keys.h): they turn
+// freeglut's key values into runtime key codes for key intake. Window thread.
 #pragma once
 
 #include <cstdint>
