@@ -9,6 +9,7 @@
 #include "libzv/keyboard/key_intake.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/cmem.h"
+#include "tests/support/key_intake_fixture.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -19,55 +20,7 @@
 
 namespace {
 
-using pair = std::pair<int, int>; // (character, scan code) as the BIOS buffer holds them
-
-struct KeyIntake : ::testing::Test {
-    void SetUp() override {
-        if (!cmem) cmem_init();
-        reset();
-    }
-    void TearDown() override { reset(); }
-    // The key state and every flag a key press may change, back to their start values.
-    static void reset() {
-        key_intake_reset_for_tests();
-        close_program = 0;
-        exit_value = 0;
-        exit_blocked = 0;
-        zvevent = 0;
-        full_screen = 0;
-        full_screen_set = -1;
-        fullscreen_smooth = 0;
-        fullscreen_allowedmode = 0;
-        fullscreen_allowedsmooth = 0;
-        force_display_update = 0;
-    }
-    static std::vector<pair> bios() {
-        std::vector<pair> out;
-        uint8_t c = 0, s = 0;
-        while (bios_keyboard_buffer_take(&c, &s)) out.emplace_back(c, s);
-        return out;
-    }
-    // The ring's entries as they are stored: the signed code in the low half, the keypad bit above.
-    static std::vector<int64_t> raw_ring() {
-        std::vector<int64_t> out;
-        int64_t e = 0;
-        while (keyhit_take(&e)) out.push_back(e);
-        return out;
-    }
-    // The signed codes alone.
-    static std::vector<int64_t> ring() {
-        std::vector<int64_t> out;
-        for (int64_t e : raw_ring()) out.push_back(int32_t(uint32_t(uint64_t(e))));
-        return out;
-    }
-    static std::vector<int> port() {
-        return std::vector<int>(port60h_event, port60h_event + port60h_events.load());
-    }
-    static void tap(uint32_t code) {
-        keydown(code);
-        keyup(code);
-    }
-};
+using KeyIntake = KeyIntakeTest;
 
 constexpr int64_t keypad_bit = int64_t(1) << 32;
 

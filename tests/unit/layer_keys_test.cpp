@@ -2,11 +2,9 @@
 // whatever the event reads as by then; a release of a key never seen pressed lets go only of a held code.
 // Without a display the window has no focus, so special keys' presses are ignored here.
 #include "libzv/keyboard/key_codes.h"
-#include "libzv/keyboard/key_intake.h"
 #include "libzv/keyboard/layer_keys.h"
 #include "libzv/platform/platform.h"
-#include "libzv/runtime_flags.h"
-#include "libzv/src/cmem.h"
+#include "tests/support/key_intake_fixture.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -15,29 +13,7 @@
 
 namespace {
 
-struct LayerKeys : ::testing::Test {
-    void SetUp() override {
-        if (!cmem) cmem_init();
-        reset();
-    }
-    void TearDown() override { reset(); }
-    static void reset() {
-        key_intake_reset_for_tests();
-        layer_keys_reset_for_tests();
-        close_program = 0;
-        zvevent = 0;
-    }
-    static std::vector<int64_t> ring() {
-        std::vector<int64_t> out;
-        int64_t e = 0;
-        while (keyhit_take(&e)) out.push_back(int32_t(uint32_t(uint64_t(e))));
-        return out;
-    }
-    static std::vector<int> port() {
-        uint8_t values[256];
-        int32_t n = port60h_copy(values);
-        return std::vector<int>(values, values + n);
-    }
+struct LayerKeys : KeyIntakeTest {
     static void character(uint32_t code_point, uint32_t physical, int press) {
         layer_key_event(platform_key_event{platform_key_character, code_point, physical, press});
     }
