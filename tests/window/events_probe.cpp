@@ -22,9 +22,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <sys/syscall.h>
 #include <thread>
+#ifdef __linux__
+#include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -33,7 +35,9 @@ void statement_done(uint32_t line) {
     if (zvevent.load()) evnt(line, 0, nullptr);
 }
 
-int divide(int a, int b) {
+// Without the undefined-behaviour sanitizer's check, which would end the process before the processor
+// traps the division.
+__attribute__((noinline, no_sanitize_undefined)) int divide(int a, int b) {
     volatile int dividend = a, divisor = b;
     volatile int quotient = dividend / divisor;
     return quotient;
@@ -65,7 +69,9 @@ void ZVMAIN(void *) {
             statement_done(70);
         }
     } else if (s == "wait") {
+#ifdef __linux__
         probe_report("program_thread", long(syscall(SYS_gettid)));
+#endif
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             statement_done(80);
