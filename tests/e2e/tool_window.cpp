@@ -24,8 +24,18 @@ pid_t spawn_tool(const std::vector<std::string> &args) {
     std::vector<char *> argv;
     for (auto &a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The tool's leaks are not checked: Mesa's software driver is unloaded before the leak check runs at
+    // exit, so its window buffers show up as leaks from an unknown module that no suppression can name.
+    std::vector<std::string> env_store;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env_store.emplace_back(*e);
+    const char *asan = getenv("ASAN_OPTIONS");
+    env_store.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    std::vector<char *> envp;
+    for (auto &e : env_store) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, AVGCOLOR, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, AVGCOLOR, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     return pid;
 }
 

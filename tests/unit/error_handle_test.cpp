@@ -108,9 +108,12 @@ TEST(Alerts, FormattedAlertThatCannotBeMadeShowsNothingAndAnswersZero) {
     const char *display = getenv("DISPLAY");
     std::string saved = display ? display : "";
     unsetenv("DISPLAY");
+#ifdef __linux__
+    // glibc's conversion fails there; the Windows C library writes the character in its code page.
     testing::internal::CaptureStderr();
     EXPECT_EQ(gui_alert("%ls", L"\u00e9"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+#endif
     if (display) setenv("DISPLAY", saved.c_str(), 1);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "an address-space cap and a sanitizer's reservations do not mix";
