@@ -102,9 +102,8 @@ TEST(Alerts, WithoutADisplayTheTextGoesToStandardErrorAndTheDefaultAnswers) {
 // A formatted alert that cannot be made shows nothing and answers 0: a conversion that fails (a wide
 // character the C locale cannot write), and a buffer the allocator refuses (the address space is
 // capped below the 2 x length + 255 bytes asked for; the sanitizers' own reservations need more room
-// than any cap leaves, so it runs without them).
-TEST(Alerts, FormattedAlertThatCannotBeMadeShowsNothingAndAnswersZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// than any cap leaves, so that one runs without them).
+TEST(Alerts, FailedFormatShowsNothingAndAnswersZero) {
     const char *display = getenv("DISPLAY");
     std::string saved = display ? display : "";
     unsetenv("DISPLAY");
@@ -115,6 +114,10 @@ TEST(Alerts, FormattedAlertThatCannotBeMadeShowsNothingAndAnswersZero) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 #endif
     if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(AlertBuffer, RefusedShowsNothingAndAnswersZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "an address-space cap and a sanitizer's reservations do not mix";
 #elif !defined(__linux__)
