@@ -42,6 +42,9 @@ struct EventsTest : ::testing::Test {
         const char *asan = getenv("ASAN_OPTIONS");
         env.push_back(std::string("ZV_PROBE=") + scenario);
         env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        // ThreadSanitizer sleeps a second at exit by default, longer than an exit here may take.
+        const char *tsan = getenv("TSAN_OPTIONS");
+        env.push_back(std::string("TSAN_OPTIONS=") + (tsan ? tsan : "") + ":atexit_sleep_ms=0");
         child = spawn_program(EVENTS_PROBE, env);
         ASSERT_GT(child.pid, 0);
     }
@@ -174,7 +177,7 @@ TEST_F(EventsTest, ClosingTheWindowWhileABoxIsOpenEndsTheProcessAndTheBox) {
         Window w = find_window_by_name(dpy, "Untitled", 0);
         ASSERT_NE(w, 0u);
         send_delete_window(dpy, w);
-        EXPECT_EQ(finish_within(1000), 0) << "the process did not end within a second";
+        EXPECT_EQ(finish_within(1000), 0) << "the process did not end within a second, or failed: " << errors;
         EXPECT_EQ(find_window_by_name(dpy, c.title, 0), 0u) << "the box outlived the process";
         EXPECT_EQ(find_window_by_name(dpy, "Untitled", 0), 0u);
         seen.clear();

@@ -9,12 +9,15 @@
 #include "gtk_library.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +43,7 @@ struct box_thread_state {
     enum { not_started, starting, up, unavailable } state = not_started;
     const gtk_library *gtk = nullptr;
     std::atomic<std::thread::id> thread{};
+    bool parked = false; // the box thread stopped for the exit
 };
 
 box_thread_state &box_thread() {
@@ -130,6 +134,30 @@ void run_box_thread() {
     if (up) gtk->main(); // for good: the process ends around it
 }
 
+// Box thread, from its main loop: stops it for good, where it holds no lock of GTK's or Xlib's.
+gboolean park_box_thread(gpointer) {
+    box_thread_state &boxes = box_thread();
+    {
+        std::lock_guard<std::mutex> hold(boxes.mutex);
+        boxes.parked = true;
+        boxes.changed.notify_all();
+    }
+    for (;;) pause();
+}
+
+// At exit: the exit handlers tear down Xlib's state (freeglut closes its display, and with it the
+// extension records Xlib keeps for every display), which GTK on the box thread would go on using. So
+// the box thread is stopped in its main loop first. Registered after freeglut's handlers, it runs
+// before them. A box thread that does not get there within a quarter of a second (busy, or held by
+// a lock of the exit itself) is not waited for longer.
+void stop_box_thread_at_exit() {
+    box_thread_state &boxes = box_thread();
+    std::unique_lock<std::mutex> hold(boxes.mutex);
+    if (boxes.state != box_thread_state::up || division_trap_holds(boxes.thread.load())) return;
+    boxes.gtk->idle_add(park_box_thread, nullptr);
+    boxes.changed.wait_for(hold, std::chrono::milliseconds(250), [&] { return boxes.parked; });
+}
+
 // GTK once the box thread is up, starting it for the first box; null when no box can be shown (no
 // display, no GTK, or the box thread held by a division trap).
 const gtk_library *box_gtk() {
@@ -137,6 +165,7 @@ const gtk_library *box_gtk() {
     std::unique_lock<std::mutex> hold(boxes.mutex);
     if (boxes.state == box_thread_state::not_started) {
         boxes.state = box_thread_state::starting;
+        atexit(stop_box_thread_at_exit);
         std::thread box(run_box_thread);
         boxes.thread.store(box.get_id());
         box.detach();
