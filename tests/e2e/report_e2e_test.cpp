@@ -80,7 +80,7 @@ class ReportTest : public ::testing::Test {
         XSync(dpy, False);
         EXPECT_TRUE(wait_for_size(dpy, win, 800, 600, kTimeoutMs));
         std::vector<std::string> expected = screen_rows(want);
-        expected.resize(37);
+        expected.resize(37, std::string(100, ' '));
         std::vector<std::string> rows;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
         do {
@@ -94,7 +94,7 @@ class ReportTest : public ::testing::Test {
     // Shows want, then a key press ends the tool with exit code 0.
     void expect_screen_then_key(const std::vector<std::string> &args, const std::vector<std::string> &want) {
         std::vector<std::string> expected = screen_rows(want);
-        expected.resize(37);
+        expected.resize(37, std::string(100, ' '));
         std::vector<std::string> rows = start_and_read(args, want);
         EXPECT_EQ(rows, expected) << "shown:\n" << join_rows(rows) << "expected:\n" << join_rows(expected);
         if (!win) return;
@@ -288,6 +288,116 @@ TEST_F(ReportTest, CloseRequestsWhileComputingEndWithCodeZero) {
         EXPECT_EQ(wait_for_child(pid, kTimeoutMs), 0);
         pid = -1;
     }
+}
+
+// The tool's own routine raising an error: its 800 x 600 screen cannot be allocated (a preloaded shim
+// fails that one allocation), so making it the screen at line 24 raises error 258. The box names the
+// line; Yes goes on, and the report appears on the screen the routine still has, the 80 x 25 text
+// screen; No ends the tool with 0.
+struct ScreenAllocationFails : ReportTest {
+    std::string path;
+    void SetUp() override {
+        ReportTest::SetUp();
+        if (!dpy) return;
+        path = write_png("fails.png", solid(3, 2, 0x80, 0x40, 0x20, 0xFF));
+    }
+    // Starts the tool with the shim; extra environment entries are set for it alone.
+    void start(const std::vector<std::pair<std::string, std::string>> &extra = {}) {
+        const char *asan = getenv("ASAN_OPTIONS");
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"LD_PRELOAD", FAIL_ALLOC_SHIM},
+            {"ZV_FAIL_CALLOC_BYTES", "1920000"},
+            // The shim comes ahead of the sanitizer's runtime in the load order.
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0:detect_leaks=0"}};
+        env.insert(env.end(), extra.begin(), extra.end());
+        std::vector<std::string> saved;
+        for (auto &e : env) {
+            const char *old = getenv(e.first.c_str());
+            saved.push_back(old ? std::string("=") + old : "");
+            setenv(e.first.c_str(), e.second.c_str(), 1);
+        }
+        pid = spawn_tool({path});
+        for (size_t i = 0; i < env.size(); i++) {
+            if (saved[i].empty())
+                unsetenv(env[i].first.c_str());
+            else
+                setenv(env[i].first.c_str(), saved[i].c_str() + 1, 1);
+        }
+        ASSERT_GT(pid, 0);
+    }
+    // The 80 x 25 text screen after the report: printing scrolls rows 1 to 24 (the last row is outside
+    // the text view), so the report's first line is gone, the cursor stands on an empty row 24, and row
+    // 25 stays blank.
+    std::vector<std::string> text_screen_rows() {
+        std::vector<std::string> rows = screen_rows(
+            report_lines(path, 3, 2, sums_of_rgba(solid(3, 2, 0x80, 0x40, 0x20, 0xFF).pixels)), 80);
+        rows.emplace_back(80, ' ');
+        if (rows.size() > 24) rows.erase(rows.begin(), rows.end() - 24);
+        rows.resize(25, std::string(80, ' '));
+        return rows;
+    }
+};
+
+TEST_F(ScreenAllocationFails, TheBoxNamesLine24) {
+    // Without a box GTK can open (no Wayland display to be had), the box's title and text go to
+    // standard error and its default, Yes, answers.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const int saved_err = dup(2);
+    dup2(err[1], 2);
+    start({{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", "no-such-display"}});
+    dup2(saved_err, 2);
+    close(saved_err);
+    close(err[1]);
+    win = find_window_by_name(dpy, "Untitled", kTimeoutMs);
+    ASSERT_NE(win, Window(0));
+    ASSERT_TRUE(focus_window(dpy, win, kTimeoutMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tap_key(dpy, XK_space);
+    EXPECT_EQ(wait_for_child(pid, kTimeoutMs), 0);
+    pid = -1;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_NE(
+        text.find("Unhandled Error #258 - avgcolor: Line: 24 (in main module)\nInvalid handle\nContinue?\n"),
+        std::string::npos)
+        << text;
+}
+
+TEST_F(ScreenAllocationFails, YesShowsTheReportOnTheTextScreen) {
+    start();
+    Window box = find_window_by_name(dpy, "Unhandled Error #258 - avgcolor", kTimeoutMs);
+    ASSERT_NE(box, Window(0)) << "no box titled \"Unhandled Error #258 - avgcolor\"";
+    win = find_window_by_name(dpy, "Untitled", 0);
+    ASSERT_NE(win, Window(0));
+    ASSERT_TRUE(focus_window(dpy, box, kTimeoutMs));
+    tap_key(dpy, XK_Return);
+    XMoveWindow(dpy, win, 0, 0);
+    XSync(dpy, False);
+    const std::vector<std::string> expected = text_screen_rows();
+    std::vector<std::string> rows;
+    ASSERT_TRUE(poll_until([&] {
+        rows = window_text(dpy, win, 80, 25);
+        return rows == expected;
+    })) << "shown:\n"
+        << join_rows(rows) << "expected:\n"
+        << join_rows(expected);
+    ASSERT_TRUE(focus_window(dpy, win, kTimeoutMs));
+    tap_key(dpy, XK_space);
+    EXPECT_EQ(wait_for_child(pid, kTimeoutMs), 0);
+    pid = -1;
+}
+
+TEST_F(ScreenAllocationFails, NoEndsWithZero) {
+    start();
+    Window box = find_window_by_name(dpy, "Unhandled Error #258 - avgcolor", kTimeoutMs);
+    ASSERT_NE(box, Window(0)) << "no box titled \"Unhandled Error #258 - avgcolor\"";
+    ASSERT_TRUE(focus_window(dpy, box, kTimeoutMs));
+    tap_key(dpy, XK_Escape);
+    EXPECT_EQ(wait_for_child(pid, kTimeoutMs), 0);
+    pid = -1;
 }
 
 } // namespace

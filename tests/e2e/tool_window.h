@@ -19,9 +19,9 @@ int wait_for_child(pid_t pid, int timeout_ms);
 // Rows of text as one string, each marked at its start, for failure messages.
 std::string join_rows(const std::vector<std::string> &rows);
 
-// The window's 800 x 600 picture as 37 rows of 100 characters, trailing blanks removed. A cell whose
-// pixels match no glyph reads as '?'.
-std::vector<std::string> window_text(Display *dpy, Window w);
+// The window's picture as rows of 8 x 16 character cells, every cell kept (blanks too): by default the
+// 800 x 600 screen's 37 rows of 100 characters. A cell whose pixels match no glyph reads as '?'.
+std::vector<std::string> window_text(Display *dpy, Window w, int columns = 100, int rows = 37);
 
 // The number text with its sign position (a space or a minus sign) for doubles, and for integers.
 std::string number_text_of(double v);
@@ -39,5 +39,6 @@ std::vector<std::string> report_lines(const std::string &path, int32_t width, in
                                       const channel_sums &s);
 std::vector<std::string> no_path_lines();
 std::vector<std::string> load_failed_lines(const std::string &path);
-// Lines as the screen shows them: wrapped every 100 characters, trailing blanks removed.
-std::vector<std::string> screen_rows(const std::vector<std::string> &lines);
+// Lines as the screen shows them: wrapped every columns characters, each row filled with blanks to the
+// full width, so that a lost or added blank at a line's end shows.
+std::vector<std::string> screen_rows(const std::vector<std::string> &lines, int columns = 100);

@@ -5,8 +5,9 @@
 // A test program defines only those it uses.
 #pragma once
 
-extern const char *const ZV_FIXTURES; // tests/fixtures of the checkout
-extern const char *const AVGCOLOR;    // the tool
+extern const char *const ZV_FIXTURES;     // tests/fixtures of the checkout
+extern const char *const AVGCOLOR;        // the tool
+extern const char *const FAIL_ALLOC_SHIM; // preloaded into the tool: one allocation of a given size fails
 // The window tests' own program units (tests/window/*_probe.cpp and probe_program.cpp).
 extern const char *const WINDOW_PROBE;
 extern const char *const DISPLAY_PROBE;

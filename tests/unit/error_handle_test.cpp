@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -92,6 +97,54 @@ TEST(Alerts, WithoutADisplayTheTextGoesToStandardErrorAndTheDefaultAnswers) {
     EXPECT_EQ(gui_alert(nullptr), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Question: Continue?\nNote: Done.\nAlert: 50% of it\n");
     if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// A formatted alert that cannot be made shows nothing and answers 0: a conversion that fails (a wide
+// character the C locale cannot write), and a buffer the allocator refuses (the address space is
+// capped below the 2 x length + 255 bytes asked for; the sanitizers' own reservations need more room
+// than any cap leaves, so that one runs without them).
+TEST(Alerts, FailedFormatShowsNothingAndAnswersZero) {
+    const char *display = getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+#ifdef __linux__
+    // glibc's conversion fails there; the Windows C library writes the character in its code page.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gui_alert("%ls", L"\u00e9"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+#endif
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(AlertBuffer, RefusedShowsNothingAndAnswersZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space cap and a sanitizer's reservations do not mix";
+#elif !defined(__linux__)
+    GTEST_SKIP() << "the address-space cap is Linux's";
+#else
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            const std::string format(size_t(256) << 20, 'x'); // asks for 512 MiB
+            rlimit cap{};
+            getrlimit(RLIMIT_AS, &cap);
+            // 128 MiB more than the process holds now, the format included.
+            unsigned long pages = 0;
+            if (FILE *statm = fopen("/proc/self/statm", "r")) {
+                if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
+                fclose(statm);
+            }
+            rlimit lower = cap;
+            lower.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+            setrlimit(RLIMIT_AS, &lower);
+            const int answer = gui_alert(format.c_str());
+            setrlimit(RLIMIT_AS, &cap);
+            fprintf(stderr, "answer=%d\n", answer);
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "^answer=0\n$");
+#endif
 }
 
 } // namespace

@@ -7,15 +7,26 @@
 //   compute  runs statements forever, reporting every 10th pass ("pass=N"); only a close request ends it
 //   exit     calls _EXIT ("blocked=1"), then polls it at each statement until a close request comes,
 //            reports it ("exit_value=N") and ends
+//   wait     reports its thread ("program_thread=TID"), then runs statements until the runtime stops
+//   numbers  shows an OK box titled "Numbers" and, once it is answered, prints the runtime's text of
+//            1.5 and of 1234.5 ("number= 1.5 1234.5")
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/error_handle.h"
 #include "libzv/src/statement_events.h"
 #include "tests/window/probe_support.h"
 
+#include "libzv/src/zvs.h"
+#include "libzv/src/zvs_str.h"
+
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,7 +35,9 @@ void statement_done(uint32_t line) {
     if (zvevent.load()) evnt(line, 0, nullptr);
 }
 
-int divide(int a, int b) {
+// Without the undefined-behaviour sanitizer's check, which would end the process before the processor
+// traps the division.
+__attribute__((noinline, no_sanitize_undefined)) int divide(int a, int b) {
     volatile int dividend = a, divisor = b;
     volatile int quotient = dividend / divisor;
     return quotient;
@@ -55,6 +68,22 @@ void ZVMAIN(void *) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             statement_done(70);
         }
+    } else if (s == "wait") {
+#ifdef __linux__
+        probe_report("program_thread", long(syscall(SYS_gettid)));
+#endif
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            statement_done(80);
+        }
+    } else if (s == "numbers") {
+        gui_alert("Numbers follow.", "Numbers", "ok");
+        const uint32_t mark = zvs_tmp_list_nexti;
+        const zvs *a = zvs_str(1.5), *b = zvs_str(1234.5);
+        printf("number=%.*s%.*s\n", int(a->length), reinterpret_cast<const char *>(a->chars), int(b->length),
+               reinterpret_cast<const char *>(b->chars));
+        fflush(stdout);
+        zvs_cleanup_temps(mark, 0);
     } else if (s == "exit") {
         probe_report("blocked", func__exit() == 0);
         for (uint32_t line = 2;; line++) {

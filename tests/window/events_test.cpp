@@ -1,5 +1,6 @@
 // Statement events and the program's end in a real window: the error box and its two answers, the
-// division-by-zero box, END's prompt and key wait, and _EXIT holding back Alt+F4.
+// division-by-zero box whatever thread traps, the window closed while a box is open, number text after a
+// box, END's prompt and key wait, and _EXIT holding back Alt+F4.
 // gtest before Xlib: Xlib's None and Bool macros break gtest's templates.
 #include <gtest/gtest.h>
 
@@ -8,10 +9,14 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,11 +38,14 @@ struct EventsTest : ::testing::Test {
         if (child.pid > 0) wait_for_exit(child, 1); // kills a probe a failed test left running
         if (dpy) XCloseDisplay(dpy);
     }
-    void start(const char *scenario) {
+    void start(const char *scenario, std::vector<std::string> env = {}) {
         const char *asan = getenv("ASAN_OPTIONS");
-        child = spawn_program(EVENTS_PROBE,
-                              {std::string("ZV_PROBE=") + scenario,
-                               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+        env.push_back(std::string("ZV_PROBE=") + scenario);
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        // ThreadSanitizer sleeps a second at exit by default, longer than an exit here may take.
+        const char *tsan = getenv("TSAN_OPTIONS");
+        env.push_back(std::string("TSAN_OPTIONS=") + (tsan ? tsan : "") + ":atexit_sleep_ms=0");
+        child = spawn_program(EVENTS_PROBE, env);
         ASSERT_GT(child.pid, 0);
     }
     bool reported(const std::string &line) {
@@ -53,14 +61,23 @@ struct EventsTest : ::testing::Test {
     bool wait_for(const std::string &line) {
         return poll_until([&] { return reported(line); });
     }
-    int finish() {
-        int code = wait_for_exit(child, kTimeoutMs);
+    int finish() { return finish_within(kTimeoutMs); }
+    // The exit code, or -1 when the probe was still running after timeout_ms (it is then killed).
+    int finish_within(int timeout_ms) {
+        int code = wait_for_exit(child, timeout_ms);
         reported("");
         seen += read_all(child.out_fd);
-        read_all(child.err_fd);
+        errors = read_all(child.err_fd);
         child = child_process{};
         return code;
     }
+    // The number the probe last reported for key, 0 before it did.
+    long long last_value(const std::string &key) {
+        reported("");
+        size_t at = ("\n" + seen).rfind("\n" + key + "=");
+        return at == std::string::npos ? 0 : atoll(seen.c_str() + at + key.size() + 1);
+    }
+    std::string errors; // the finished probe's standard error
     // Answers a box with a key, as a user would: the box needs the focus.
     void answer(Window box, KeySym key) {
         ASSERT_TRUE(focus_window(dpy, box, kTimeoutMs));
@@ -69,6 +86,22 @@ struct EventsTest : ::testing::Test {
 };
 
 const char *const kErrorBox = "Unhandled Error #258 - events_probe";
+
+// The thread of the process whose name (as the runtime names its threads) is name; 0 when none is.
+pid_t thread_named(pid_t pid, const std::string &name) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir) return 0;
+    pid_t found = 0;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::string comm;
+        std::getline(std::ifstream(tasks + "/" + entry->d_name + "/comm"), comm);
+        if (comm == name) found = pid_t(atoi(entry->d_name));
+    }
+    closedir(dir);
+    return found;
+}
 
 TEST_F(EventsTest, ErrorBoxYesGoesOnWithTheNextStatement) {
     start("error");
@@ -97,6 +130,79 @@ TEST_F(EventsTest, IntegerDivisionByZeroShowsItsBoxAndEndsWithZero) {
     press_return_in(dpy, box);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(seen.find("quotient="), std::string::npos) << seen; // never returned into the division
+}
+
+// A SIGFPE on any of the runtime's threads, sent as kill or a fault inside a library would, shows the
+// division box and ends the process with 0: also when the thread is the window thread (which then can
+// run no exit) or the thread that reports divisions.
+TEST_F(EventsTest, DivisionTrapOnAnyThreadShowsItsBoxAndEndsWithZero) {
+    const char *const threads[] = {"window", "display loop", "program", "division report"};
+    for (const std::string thread : threads) {
+        SCOPED_TRACE(thread);
+        start("wait", {"ZORVIK_LOG_HANDLERS=console"});
+        ASSERT_TRUE(poll_until([&] { return last_value("program_thread") > 0; }));
+        ASSERT_NE(find_window_by_name(dpy, "Untitled", kTimeoutMs), 0u);
+        pid_t target = 0;
+        ASSERT_TRUE(poll_until([&] {
+            if (thread == "window")
+                target = child.pid;
+            else if (thread == "program")
+                target = pid_t(last_value("program_thread"));
+            else
+                target = thread_named(child.pid, thread);
+            return target > 0;
+        })) << "no thread named "
+            << thread;
+        ASSERT_EQ(syscall(SYS_tgkill, child.pid, target, SIGFPE), 0);
+        Window box = find_window_by_name(dpy, "Critical Error", kTimeoutMs);
+        ASSERT_NE(box, 0u) << "no box titled \"Critical Error\"";
+        answer(box, XK_Return);
+        EXPECT_EQ(finish(), 0);
+        EXPECT_NE(errors.find("Zorvik Error 11 reported"), std::string::npos) << errors;
+        seen.clear();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Closing the window while a box is open ends the process at once, and the box goes with it.
+TEST_F(EventsTest, ClosingTheWindowWhileABoxIsOpenEndsTheProcessAndTheBox) {
+    struct box_case {
+        const char *scenario, *title;
+    } cases[] = {{"error", kErrorBox}, {"divide", "Critical Error"}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        start(c.scenario);
+        Window box = find_window_by_name(dpy, c.title, kTimeoutMs);
+        ASSERT_NE(box, 0u) << "no box titled \"" << c.title << "\"";
+        Window w = find_window_by_name(dpy, "Untitled", 0);
+        ASSERT_NE(w, 0u);
+        send_delete_window(dpy, w);
+        EXPECT_EQ(finish_within(1000), 0) << "the process did not end within a second, or failed: " << errors;
+        EXPECT_EQ(find_window_by_name(dpy, c.title, 0), 0u) << "the box outlived the process";
+        EXPECT_EQ(find_window_by_name(dpy, "Untitled", 0), 0u);
+        seen.clear();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A box leaves the process's locale alone: the runtime's number text keeps its decimal point under a
+// locale whose numbers have a decimal comma.
+TEST_F(EventsTest, NumberTextAfterABoxKeepsItsDecimalPoint) {
+    char dir[] = "/tmp/events-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string make =
+        std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+        std::system((std::string("rm -rf ") + dir).c_str());
+        GTEST_SKIP() << "localedef could not make de_DE.UTF-8 (Debian package locales)";
+    }
+    start("numbers", {std::string("LOCPATH=") + dir, "LC_ALL=de_DE.UTF-8"});
+    Window box = find_window_by_name(dpy, "Numbers", kTimeoutMs);
+    EXPECT_NE(box, 0u) << "no box titled \"Numbers\"";
+    if (box) answer(box, XK_Return);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_NE(seen.find("number= 1.5 1234.5\n"), std::string::npos) << seen;
+    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 TEST_F(EventsTest, EndPromptsOnTheLastRowAndAKeyEndsWithZero) {

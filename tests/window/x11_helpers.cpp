@@ -61,9 +61,8 @@ child_process spawn_program(const std::string &program, const std::vector<std::s
 int wait_for_exit(child_process &c, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int status = 0;
-    // The whole group goes at the end: a child that an error box forked (and that hung, as under the
-    // sanitizers) keeps the program's X connection, and with it its window, open for later tests to
-    // find by name.
+    // The whole group goes at the end: a child the program started would keep the program's X
+    // connection, and with it its window, open for later tests to find by name.
     for (;;) {
         pid_t r = waitpid(c.pid, &status, WNOHANG);
         if (r == c.pid) break;
@@ -112,8 +111,8 @@ bool wait_for_report(child_process &c, std::string &seen, const std::string &key
 }
 
 std::string window_name(Display *dpy, Window w) {
-    // WM_NAME's type differs between clients (STRING from freeglut, a UTF-8 type from SDL's message
-    // box); the names the tests look for are ASCII, so the bytes are taken as they are.
+    // WM_NAME's type differs between clients (STRING from freeglut, STRING or a UTF-8 type from GTK's
+    // message dialogs); the names the tests look for are ASCII, so the bytes are taken as they are.
     XTextProperty prop{};
     std::string result;
     if (!XGetWMName(dpy, w, &prop) || !prop.value) return result;

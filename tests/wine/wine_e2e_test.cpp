@@ -66,7 +66,7 @@ struct WineTest : ::testing::Test {
         XSync(dpy, False);
         EXPECT_TRUE(wait_for_size(dpy, w, 800, 600, kWineTimeoutMs));
         std::vector<std::string> expected = screen_rows(want);
-        expected.resize(37);
+        expected.resize(37, std::string(100, ' '));
         std::vector<std::string> rows;
         poll_until(
             [&] {
@@ -84,7 +84,7 @@ struct WineTest : ::testing::Test {
         Window w = find_window_by_name(dpy, "Untitled", kWineTimeoutMs);
         ASSERT_NE(w, 0u) << "no window";
         std::vector<std::string> expected = screen_rows(want);
-        expected.resize(37);
+        expected.resize(37, std::string(100, ' '));
         std::vector<std::string> rows = read_tool_window(w, want);
         EXPECT_EQ(rows, expected) << "shown:\n" << join_rows(rows) << "expected:\n" << join_rows(expected);
         ASSERT_TRUE(focus_window(dpy, w, kWineTimeoutMs));

@@ -46,6 +46,7 @@ void display_lock_release(bool taken) {
 }
 
 void MAIN_LOOP(void *) {
+    platform_name_this_thread("display loop");
     bool toggle = false;
     for (;;) {
         if (exit_value.load() && !exit_blocked.load()) break;

@@ -12,6 +12,7 @@
 #include "text/print.h"
 #include "video/images.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,13 +106,20 @@ void display_loop_shutdown() {
 
 void libzv_exit(int code) {
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_LIBZV, "Program exiting with code: %d\n", code);
-    if (libzv_is_glut_up()) libzv_glut_exit_program(code);
     libzv_end_process(code);
+}
+
+namespace {
+std::atomic<bool> window_thread_gone{false}; // set once by the division reporter; read by any thread
+} // namespace
+
+void libzv_window_thread_held() {
+    window_thread_gone.store(true);
 }
 
 void libzv_end_process(int code) {
     if (libzv_is_window_thread()) exit(code);
-    if (libzv_is_glut_up()) libzv_glut_exit_program(code);
+    if (libzv_is_glut_up() && !window_thread_gone.load()) libzv_glut_exit_program(code);
     fflush(nullptr);
     _Exit(code);
 }

@@ -26,5 +26,9 @@ int32_t func__exit();
 
 // The one way the process ends. freeglut's exit handlers must run on the window thread, so: on the
 // window thread, exit(code); on any other thread, the window thread is asked to exit while the window
-// is up, and otherwise the C streams are flushed and the process leaves with _exit(code).
+// is up (and can still run), and otherwise the C streams are flushed and the process leaves with
+// _exit(code).
 [[noreturn]] void libzv_end_process(int code);
+// The window thread will never run again (the division trap holds it): from now on the process ends
+// without it.
+void libzv_window_thread_held();

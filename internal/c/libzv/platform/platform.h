@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 // ---- clock ----
 
@@ -35,14 +36,20 @@ const char *platform_path_separators();
 // are silent: the streams then stay where they were. Start-up calls it first of all.
 void platform_attach_console();
 
+// Names the calling thread for debuggers and process listings (cut to what the system keeps).
+void platform_name_this_thread(const char *name);
+
 // ---- integer division by zero ----
 
 // Traps integer division by zero, and the quotient overflow the processor reports the same way, on every
-// thread from now on. A trapped thread wakes platform_division_by_zero_wait and is then held where it
-// faulted until the process ends: it must never run the division again. Calling it again does no harm.
+// thread from now on. The first trapped thread wakes platform_division_by_zero_wait and is then held
+// where it faulted until the process ends: it must never run the division again. Later traps are held
+// too. Calling it again does no harm.
 void platform_division_by_zero_trap();
-// Blocks until a trapped division wakes it; for the one thread that reports it.
-void platform_division_by_zero_wait();
+// Blocks until a trapped division wakes it, and returns the thread that trapped (which is held and will
+// never run again); for the one thread that reports it. When the trap is this thread's own (while it
+// waits), it returns this thread.
+std::thread::id platform_division_by_zero_wait();
 
 // ---- code modules (stack traces) ----
 
@@ -95,6 +102,10 @@ void platform_toggle_lock_key(int which);
 // Without a display the title and message go to standard error and the answer is the default button.
 int platform_message_box(const char *title, const char *message, const char *buttons, const char *icon,
                          int default_button);
+// The same box, shown without waiting for its answer, which is dropped; for a thread that must go on
+// while the box is open. Without a display it writes to standard error as above.
+void platform_message_box_show(const char *title, const char *message, const char *buttons, const char *icon,
+                               int default_button);
 
 // ---- the window ----
 // All of these run on the window thread.

@@ -1,15 +1,18 @@
 // Integer division by zero: x86-64 traps it on the thread that divided. Floating-point division never
 // gets here: its exceptions are masked.
 //
-// Showing the box and ending the process allocate, lock and may start a process, none of which is safe
-// where the trap arrives (a signal handler). So the platform layer's trap only wakes the reporter thread
-// and holds the faulting thread for good: returning would run the division again, forever. The reporter
-// raises error 11, which shows "Division by zero" and ends the process with code 0.
+// Showing the box and ending the process allocate and lock, neither of which is safe where the trap
+// arrives (a signal handler). So the platform layer's trap only wakes the reporter thread and holds the
+// faulting thread for good: returning would run the division again, forever. The reporter raises error
+// 11, which shows "Division by zero" and ends the process with code 0. The end goes through the window
+// thread, unless that is the thread the trap holds: then it can run nothing, and the process ends from
+// the reporter.
 #include "statement_events.h"
 
 #include "../platform/platform.h"
 #include "../program_end.h"
 #include "error_handle.h"
+#include "glut-main-thread.h"
 
 #include <mutex>
 #include <thread>
@@ -17,7 +20,7 @@
 namespace {
 
 [[noreturn]] void report_division_by_zero() {
-    platform_division_by_zero_wait();
+    if (libzv_is_window_thread(platform_division_by_zero_wait())) libzv_window_thread_held();
     error(11);
     libzv_end_process(0); // error 11 always ends the process; this only makes sure
 }

@@ -4,12 +4,14 @@
 #include "../platform/platform.h"
 #include "../program_end.h"
 #include "../runtime_flags.h"
+#include "glut-main-thread.h"
 #include "logging/logging.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 std::atomic<int32_t> new_error{0};
 
@@ -68,7 +70,9 @@ void error(int32_t number) {
               error_message_text(number));
     critical_error box;
     if (critical_error_box(number, &box)) {
-        gui_alert(box.text, box.title, "ok");
+        // Waits for the answer on every thread, the window thread too: the operation that failed cannot
+        // go on, and the process ends once the box is answered.
+        platform_message_box(box.title, box.text, "ok", "error", 1);
         libzv_end_process(0);
     }
     int32_t none = 0;
@@ -80,16 +84,29 @@ void clear_error() {
 }
 
 int gui_alert(const char *message, const char *title, const char *buttons) {
+    // The window thread's event loop goes on while a box is open: an OK box raised there is shown
+    // without waiting, its answer being known.
+    const bool ok_only = !buttons || strcmp(buttons, "yesno") != 0;
+    if (ok_only && libzv_is_window_thread() && libzv_is_glut_up()) {
+        platform_message_box_show(title, message, buttons, "error", 1);
+        return 1;
+    }
     return platform_message_box(title, message, buttons, "error", 1);
 }
 
 int gui_alert(const char *format, ...) {
     if (!format) return 0;
-    std::vector<char> text(2 * strlen(format) + 255);
+    const size_t length = strlen(format);
+    if (length > (SIZE_MAX - 255) / 2) return 0;
+    const size_t size = 2 * length + 255;
+    char *text = static_cast<char *>(malloc(size));
+    if (!text) return 0;
     va_list args;
     va_start(args, format);
-    vsnprintf(text.data(), text.size(), format, args);
+    const int formatted = vsnprintf(text, size, format, args);
     va_end(args);
-    platform_message_box("Alert", text.data(), "ok", "error", 1);
-    return 1;
+    // A failed conversion leaves the buffer's contents undefined: nothing worth showing.
+    if (formatted >= 0) gui_alert(text, "Alert", "ok");
+    free(text);
+    return formatted >= 0 ? 1 : 0;
 }

@@ -20,7 +20,10 @@ void clear_error();
 // The message for an error number; "Unprintable error" for numbers without one.
 const char *error_message_text(int32_t number);
 
-// A modal box with the error icon; buttons "ok" or "yesno". Returns 1 for OK or Yes, 0 for No.
+// A modal box with the error icon; buttons "ok" or "yesno". Returns 1 for OK or Yes, 0 for No. Waits for
+// the answer, except for an OK box on the window thread while the window is up: that one is shown and
+// 1 returned at once, so the window goes on.
 int gui_alert(const char *message, const char *title, const char *buttons);
-// A formatted message titled "Alert" with an OK button. Returns 1 when it was shown, 0 for a null format.
+// A formatted message titled "Alert" with an OK button. Returns 1 when it was shown; 0, showing nothing,
+// for a null format, a buffer that cannot be allocated, or a format that fails.
 int gui_alert(const char *format, ...) __attribute__((format(printf, 1, 2)));

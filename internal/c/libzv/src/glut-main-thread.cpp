@@ -134,7 +134,10 @@ void libzv_mark_window_thread() {
     window_thread_id = std::this_thread::get_id();
 }
 bool libzv_is_window_thread() {
-    return std::this_thread::get_id() == window_thread_id;
+    return libzv_is_window_thread(std::this_thread::get_id());
+}
+bool libzv_is_window_thread(std::thread::id thread) {
+    return thread == window_thread_id;
 }
 int libzv_is_glut_up() {
     return window_up.load(std::memory_order_acquire);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 // 1 while the screen is hidden; set at start-up when the program starts with a hidden screen, in which
 // case the window is created only when the program asks for it. Start-up writes; any thread reads.
@@ -14,6 +15,7 @@ extern int32_t framebufferobjects_supported;
 // Start-up, on the main thread: remembers that this thread is the window thread.
 void libzv_mark_window_thread();
 bool libzv_is_window_thread();
+bool libzv_is_window_thread(std::thread::id thread);
 
 // Start-up: creates the window now unless the screen starts hidden.
 void libzv_glut_presetup(int argc, char **argv);

@@ -1,8 +1,10 @@
-// Executable path and current directory over /proc and POSIX.
+// Executable path, current directory and thread names over /proc and POSIX.
 #include "../platform.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,4 +38,11 @@ bool platform_change_directory(const char *path) {
 
 void platform_attach_console() {
     // A process inherits its standard streams, and there is no pipe-name convention for terminals.
+}
+
+void platform_name_this_thread(const char *name) {
+    // The kernel keeps 15 bytes of a thread's name.
+    char kept[16] = {};
+    memcpy(kept, name, strnlen(name, sizeof kept - 1));
+    pthread_setname_np(pthread_self(), kept);
 }

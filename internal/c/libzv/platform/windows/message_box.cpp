@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <windows.h>
 
 int platform_message_box(const char *title, const char *message, const char *buttons, const char *icon,
@@ -25,4 +27,15 @@ int platform_message_box(const char *title, const char *message, const char *but
         return answer_default;
     }
     return pressed == IDOK || pressed == IDYES ? 1 : 0;
+}
+
+void platform_message_box_show(const char *title, const char *message, const char *buttons, const char *icon,
+                               int default_button) {
+    // The box's own message loop runs on a thread of its own, which ends with the answer.
+    std::string kept_title = title ? title : "", kept_message = message ? message : "";
+    std::string kept_buttons = buttons ? buttons : "", kept_icon = icon ? icon : "";
+    std::thread([=] {
+        platform_message_box(kept_title.c_str(), kept_message.c_str(), kept_buttons.c_str(),
+                             kept_icon.c_str(), default_button);
+    }).detach();
 }

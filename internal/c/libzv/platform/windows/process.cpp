@@ -72,3 +72,7 @@ void platform_attach_console() {
     if (!freopen("CONOUT$", "w", stdout)) return;
     freopen("CONOUT$", "w", stderr);
 }
+
+void platform_name_this_thread(const char *) {
+    // Thread descriptions exist from Windows 10 on only; the names serve debuggers and nothing else.
+}
