@@ -4,7 +4,7 @@
 // the two in fresh processes.
 //   loadimage_bench FILE...                     time both, report loader / stb_image
 //   loadimage_bench --peak stb|loader FILE      one decode, then "peak_kb N"
-#include "libzv/src/zvs.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/video/images.h"
 #include "parts/video/image/image.h"
 #include "tests/support/headless_runtime.h"

@@ -1,5 +1,5 @@
 // The cost of one number's text: doubles in both forms, a float and an integer.
-#include "libzv/src/number_text.h"
+#include "libzv/src/strings/number_text.h"
 
 #include <benchmark/benchmark.h>
 

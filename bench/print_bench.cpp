@@ -1,7 +1,7 @@
 // Printing on the tool's 800 x 600 32-bit screen with the 8 x 16 font: one 100-character line the way
 // the tool prints a piece (makefit, then the print without a line end, then the statement's line end),
 // and one scroll of the 36-row text window.
-#include "libzv/src/zvs.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/text/print.h"
 #include "libzv/video/images.h"
 #include "libzv/video/palettes.h"

@@ -1,7 +1,7 @@
 // String operations in steady state: ns per operation.
-#include "libzv/src/cmem.h"
-#include "libzv/src/zvs.h"
-#include "libzv/src/zvs_str.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/strings/zvs.h"
+#include "libzv/src/strings/zvs_str.h"
 
 #include <benchmark/benchmark.h>
 

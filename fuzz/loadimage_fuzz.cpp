@@ -4,8 +4,8 @@
 // stays flat over the run.
 //
 // Built and run by tools/fuzz, seeded with the loader's and the decoders' fixtures.
-#include "libzv/src/error_handle.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/video/images.h"
 #include "parts/video/image/image.h"
 #include "tests/support/headless_runtime.h"

@@ -4,7 +4,7 @@
 // value's text must read back as the value rounded to the digits the rules keep.
 //
 // Built and run by tools/fuzz.
-#include "libzv/src/number_text.h"
+#include "libzv/src/strings/number_text.h"
 
 #include <cmath>
 #include <cstddef>

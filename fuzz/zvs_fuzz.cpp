@@ -1,8 +1,8 @@
 // libFuzzer target for the string operations: the input drives statements against the runtime's strings
 // and a plain std::string model side by side (tests/support/zvs_differential.h); any difference, broken
 // heap or list, or sanitizer report is a finding.
-#include "libzv/src/cmem.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/strings/zvs.h"
 #include "tests/support/zvs_differential.h"
 
 #include <cstdio>

@@ -2,9 +2,9 @@
 // strings, no pending error. Temporaries a test leaves are released after it.
 #pragma once
 
-#include "libzv/src/cmem.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/strings/zvs.h"
 
 #include <gtest/gtest.h>
 

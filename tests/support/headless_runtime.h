@@ -4,8 +4,8 @@
 #pragma once
 
 #include "libzv/runtime_flags.h"
-#include "libzv/src/cmem.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/startup.h"
 #include "libzv/text/fonts.h"
 #include "libzv/video/images.h"

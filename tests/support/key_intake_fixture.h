@@ -8,7 +8,7 @@
 #include "libzv/keyboard/key_intake.h"
 #include "libzv/keyboard/layer_keys.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/cmem.h"
+#include "libzv/src/storage/cmem.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // fuzzer's input).
 #pragma once
 
-#include "libzv/src/cmem.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/strings/zvs.h"
 
 #include <cstdint>
 #include <cstring>

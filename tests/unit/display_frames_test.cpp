@@ -7,7 +7,7 @@
 #include "libzv/display/display_frames.h"
 #include "libzv/display/display_order.h"
 #include "libzv/display/text_frame.h"
-#include "libzv/src/glut-main-thread.h"
+#include "libzv/src/threads/glut-main-thread.h"
 
 #include <gtest/gtest.h>
 

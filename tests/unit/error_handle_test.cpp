@@ -1,5 +1,5 @@
 #include "flag_reset.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <gtest/gtest.h>
 

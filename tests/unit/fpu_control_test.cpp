@@ -1,5 +1,5 @@
-#include "libzv/src/fpu_control.h"
-#include "libzv/src/number_text.h"
+#include "libzv/src/process/fpu_control.h"
+#include "libzv/src/strings/number_text.h"
 
 #include <gtest/gtest.h>
 

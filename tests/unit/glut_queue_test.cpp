@@ -1,7 +1,7 @@
 // The queue's behaviour while no window exists (the unit-test process never creates one). With a window,
 // the window tests cover ordering, the cache and titles.
-#include "libzv/src/glut-main-thread.h"
-#include "libzv/src/glut_message.h"
+#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/glut_message.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>

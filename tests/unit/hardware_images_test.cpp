@@ -3,7 +3,7 @@
 #include "libzv/display/display_frames.h"
 #include "libzv/display/hardware_commands.h"
 #include "libzv/display/hardware_images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/video/colors.h"
 #include "libzv/video/images.h"
 #include "tests/support/runtime_screen.h"

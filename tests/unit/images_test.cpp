@@ -1,6 +1,6 @@
 // The image table: handles and their reuse, creation by mode, copying, freeing and the current images.
 #include "libzv/display/hardware_images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/video/blend.h"
 #include "libzv/video/images.h"
 #include "tests/support/runtime_screen.h"

@@ -8,7 +8,7 @@
 #include "libzv/keyboard/glut_keys.h"
 #include "libzv/keyboard/key_intake.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/cmem.h"
+#include "libzv/src/storage/cmem.h"
 #include "tests/support/key_intake_fixture.h"
 
 #include <GL/freeglut.h>

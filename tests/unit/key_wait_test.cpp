@@ -3,7 +3,7 @@
 #include "libzv/keyboard/key_intake.h"
 #include "libzv/keyboard/key_wait.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/ticks.h"
+#include "libzv/src/process/ticks.h"
 #include "tests/support/fresh_strings.h"
 #include "tests/support/take_error.h"
 

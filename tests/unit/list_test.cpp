@@ -1,4 +1,4 @@
-#include "libzv/src/list.h"
+#include "libzv/src/threads/list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The image loader's front end: targets by mode, requirement keywords, the decoder chain on files and on
 // memory, the 32-bit and 8-bit results, and the log lines that explain a refusal.
 #include "libzv/display/hardware_images.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/filepath.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/process/filepath.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/video/images.h"
 #include "libzv/video/palettes.h"
 #include "libzv/video/pixels.h"

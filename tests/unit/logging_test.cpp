@@ -1,4 +1,4 @@
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
 
 #include <gtest/gtest.h>

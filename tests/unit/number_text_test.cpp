@@ -1,4 +1,4 @@
-#include "libzv/src/number_text.h"
+#include "libzv/src/strings/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "libzv/display/environment_2d.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/window_state.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <gtest/gtest.h>
 

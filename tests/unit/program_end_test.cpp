@@ -4,7 +4,7 @@
 #include "libzv/keyboard/key_codes.h"
 #include "libzv/keyboard/key_intake.h"
 #include "libzv/program_end.h"
-#include "libzv/src/glut-main-thread.h"
+#include "libzv/src/threads/glut-main-thread.h"
 #include "tests/support/runtime_screen.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // the width statement, page copies, the legacy palette and colour statements, and the palettes.
 #include "flag_reset.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/cmem.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
 #include "libzv/text/fonts.h"
 #include "libzv/video/images.h"
 #include "libzv/video/palettes.h"

@@ -1,5 +1,5 @@
 #include "libzv/display_loop.h"
-#include "libzv/src/ticks.h"
+#include "libzv/src/process/ticks.h"
 #include "libzv/startup.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // answer Yes, so what the user would read is captured there.
 #include "flag_reset.h"
 #include "libzv/keyboard/key_intake.h"
-#include "libzv/src/command_line.h"
-#include "libzv/src/statement_events.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/errors/statement_events.h"
+#include "libzv/src/process/command_line.h"
+#include "libzv/src/strings/zvs.h"
 #include "tests/support/fresh_strings.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "libzv/src/cmem.h"
-#include "libzv/src/cmem_dynamic.h"
-#include "libzv/src/defseg.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/mem_lock.h"
-#include "libzv/src/mem_static.h"
-#include "libzv/src/storage_init.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/storage/cmem_dynamic.h"
+#include "libzv/src/storage/defseg.h"
+#include "libzv/src/storage/mem_lock.h"
+#include "libzv/src/storage/mem_static.h"
+#include "libzv/src/storage/storage_init.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "libzv/src/threads.h"
+#include "libzv/src/threads/threads.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/window_state.h"
 #include "libzv/platform/platform.h"
-#include "libzv/src/glut-main-thread.h"
+#include "libzv/src/threads/glut-main-thread.h"
 #include "tests/support/fresh_strings.h"
 #include "tests/support/take_error.h"
 

@@ -1,9 +1,9 @@
 // Numbers as strings: the text itself is tested with the number-text module; here, that each form
 // arrives as a temporary string with its errors.
-#include "libzv/src/cmem.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/zvs.h"
-#include "libzv/src/zvs_str.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/strings/zvs.h"
+#include "libzv/src/strings/zvs_str.h"
 #include "tests/support/fresh_strings.h"
 #include "tests/support/zvs_differential.h"
 

@@ -1,6 +1,6 @@
-#include "libzv/src/cmem.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
+#include "libzv/src/strings/zvs.h"
 #include "tests/support/fresh_strings.h"
 #include "tests/support/zvs_differential.h"
 

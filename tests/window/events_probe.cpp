@@ -12,12 +12,12 @@
 //            1.5 and of 1234.5 ("number= 1.5 1234.5")
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/statement_events.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/errors/statement_events.h"
 #include "tests/window/probe_support.h"
 
-#include "libzv/src/zvs.h"
-#include "libzv/src/zvs_str.h"
+#include "libzv/src/strings/zvs.h"
+#include "libzv/src/strings/zvs_str.h"
 
 #include <chrono>
 #include <cstdio>

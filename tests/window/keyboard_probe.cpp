@@ -22,7 +22,7 @@
 #include "libzv/keyboard/lock_keys.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/startup.h"
 #include "libzv/video/images.h"
 #include "libzv/video/screen.h"

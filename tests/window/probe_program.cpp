@@ -10,9 +10,9 @@
 #include "libzv/display/gl_presentation.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/glut-main-thread.h"
-#include "libzv/src/glut_message.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/glut_message.h"
 #include "libzv/startup.h"
 #include "tests/window/probe_support.h"
 

@@ -9,7 +9,7 @@
 #include "libzv/display/display_frames.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/startup.h"
 #include "libzv/text/print.h"
 #include "libzv/video/screen.h"

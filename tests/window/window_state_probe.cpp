@@ -13,9 +13,9 @@
 #include "libzv/display/window_state.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/glut-main-thread.h"
-#include "libzv/src/glut_message.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/strings/zvs.h"
+#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/glut_message.h"
 #include "libzv/startup.h"
 #include "tests/window/probe_support.h"
 

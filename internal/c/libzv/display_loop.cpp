@@ -4,10 +4,10 @@
 
 #include "display/display_frames.h"
 #include "keyboard/key_intake.h"
+#include "libzv/src/storage/cmem.h"
 #include "platform/platform.h"
 #include "program_end.h"
 #include "runtime_flags.h"
-#include "src/cmem.h"
 
 #include <cmath>
 

@@ -2,13 +2,13 @@
 #include "program_end.h"
 
 #include "keyboard/key_wait.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/strings/zvs.h"
+#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/glut_message.h"
 #include "platform/platform.h"
 #include "runtime_flags.h"
-#include "src/error_handle.h"
-#include "src/glut-main-thread.h"
-#include "src/glut_message.h"
 #include "src/logging/logging.h"
-#include "src/zvs.h"
 #include "text/print.h"
 #include "video/images.h"
 

@@ -1,11 +1,11 @@
 // Start-up tables: handle lists, key traps, input devices, the start directory, the initial screen.
 #include "startup.h"
 
+#include "libzv/src/threads/list.h"
 #include "libzv/text/fonts.h"
 #include "libzv/video/palettes.h"
 #include "libzv/video/screen.h"
 #include "platform/platform.h"
-#include "src/list.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,9 +2,9 @@
 // instead of waking every millisecond for nothing.
 #include "timer_thread.h"
 
+#include "libzv/src/process/ticks.h"
 #include "platform/platform.h"
 #include "runtime_flags.h"
-#include "src/ticks.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // The report routine's variables, shared by the routine and the benchmark that runs its pixel loop.
 #pragma once
 
-#include "../libzv/src/mem_static.h"
-#include "../libzv/src/zvs.h"
+#include "libzv/src/storage/mem_static.h"
+#include "libzv/src/strings/zvs.h"
 
 #include <cstdint>
 

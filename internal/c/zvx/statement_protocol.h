@@ -2,7 +2,7 @@
 #pragma once
 
 #include "../libzv/runtime_flags.h"
-#include "../libzv/src/statement_events.h"
+#include "libzv/src/errors/statement_events.h"
 
 #include <atomic>
 

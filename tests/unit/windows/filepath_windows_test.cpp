@@ -1,5 +1,5 @@
 // File names on Windows: both slashes separate, and names are handed on with backslashes.
-#include "libzv/src/filepath.h"
+#include "libzv/src/process/filepath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "display_order.h"
 
 #include "gl_presentation.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 std::atomic<int32_t> displayorder_screen{1};
 std::atomic<int32_t> displayorder_hardware{2};

@@ -3,7 +3,7 @@
 #include "environment_2d.h"
 
 #include "gl_presentation.h"
-#include "libzv/src/number_text.h"
+#include "libzv/src/strings/number_text.h"
 
 int32_t environment_2d__screen_width = 640, environment_2d__screen_height = 400;
 int32_t environment__window_width = 640, environment__window_height = 400;

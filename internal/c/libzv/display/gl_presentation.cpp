@@ -9,10 +9,10 @@
 #include "hardware_commands.h"
 #include "hardware_images.h"
 #include "libzv/platform/platform.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/glut_message.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
-#include "libzv/src/ticks.h"
+#include "libzv/src/process/ticks.h"
+#include "libzv/src/threads/glut_message.h"
 #include "render_state.h"
 
 // GLEW must come before any other GL header.

@@ -4,9 +4,9 @@
 
 #include "display_frames.h"
 #include "hardware_images.h"
-#include "libzv/src/glut-main-thread.h"
-#include "libzv/src/list.h"
 #include "libzv/src/logging/logging.h"
+#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/list.h"
 #include "libzv/startup.h"
 #include "libzv/video/images.h"
 

@@ -3,9 +3,9 @@
 #include "hardware_images.h"
 
 #include "environment_2d.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/list.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
+#include "libzv/src/threads/list.h"
 #include "libzv/startup.h"
 #include "libzv/video/images.h"
 #include "render_state.h"

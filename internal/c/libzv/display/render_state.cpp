@@ -4,8 +4,8 @@
 
 #include "gl_presentation.h"
 #include "hardware_images.h"
-#include "libzv/src/glut-main-thread.h"
 #include "libzv/src/logging/logging.h"
+#include "libzv/src/threads/glut-main-thread.h"
 
 // GLEW must come before any other GL header.
 #include <GL/glew.h>

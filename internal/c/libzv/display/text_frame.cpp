@@ -6,7 +6,7 @@
 #include "display_frames.h"
 #include "display_order.h"
 #include "libzv/runtime_flags.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
 #include "libzv/text/font_library.h"
 #include "libzv/text/fonts.h"

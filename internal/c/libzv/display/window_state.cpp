@@ -7,11 +7,11 @@
 #include "environment_2d.h"
 #include "gl_presentation.h"
 #include "libzv/platform/platform.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/glut-main-thread.h"
-#include "libzv/src/glut_message.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/strings/zvs.h"
+#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/glut_message.h"
 
 #include <GL/freeglut.h> // glutGet ids only: every freeglut call is the window thread's
 #include <cstring>

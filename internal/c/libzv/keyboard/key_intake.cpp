@@ -7,10 +7,10 @@
 #include "../display/window_state.h"
 #include "../platform/platform.h"
 #include "../runtime_flags.h"
-#include "../src/cmem.h"
 #include "../src/logging/logging.h"
 #include "key_codes.h"
 #include "key_table.h"
+#include "libzv/src/storage/cmem.h"
 #include "unicode_map.h"
 
 #include <cstdlib>

@@ -3,11 +3,11 @@
 
 #include "../platform/platform.h"
 #include "../runtime_flags.h"
-#include "../src/error_handle.h"
-#include "../src/statement_events.h"
-#include "../src/ticks.h"
-#include "../src/zvs.h"
 #include "key_intake.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/errors/statement_events.h"
+#include "libzv/src/process/ticks.h"
+#include "libzv/src/strings/zvs.h"
 #include "unicode_map.h"
 
 #include <algorithm>

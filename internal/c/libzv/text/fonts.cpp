@@ -4,7 +4,7 @@
 #include "fonts.h"
 
 #include "libzv/display_loop.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/video/images.h"
 #include "libzv/video/screen.h"
 

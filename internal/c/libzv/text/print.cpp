@@ -5,8 +5,8 @@
 
 #include "fonts.h"
 #include "libzv/beep.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/video/blend.h"
 #include "libzv/video/images.h"
 #include "libzv/video/pixels.h"

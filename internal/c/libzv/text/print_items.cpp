@@ -2,8 +2,8 @@
 // item (both strings of spaces, after a line break when needed), and the printed width of a string.
 #include "font_library.h"
 #include "fonts.h"
-#include "libzv/src/error_handle.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/video/images.h"
 #include "print.h"
 

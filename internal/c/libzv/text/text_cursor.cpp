@@ -2,7 +2,7 @@
 // text-window and cursor-positioning statements (with the one-time switch of the start-up text screen
 // to 50 rows), and the switch that turns control-character interpretation off.
 #include "fonts.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/video/images.h"
 #include "libzv/video/screen.h"
 #include "print.h"

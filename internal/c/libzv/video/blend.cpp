@@ -3,7 +3,7 @@
 #include "blend.h"
 
 #include "images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "blend.h"
 #include "images.h"
 #include "libzv/keyboard/function_keys.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/text/fonts.h"
 #include "pixels.h"
 

@@ -4,7 +4,7 @@
 
 #include "images.h"
 #include "libzv/display/hardware_images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 #include "blend.h"
 #include "libzv/display/hardware_commands.h"
 #include "libzv/display/hardware_images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
-#include "libzv/src/mem_lock.h"
+#include "libzv/src/storage/mem_lock.h"
 #include "libzv/text/fonts.h"
 #include "palettes.h"
 

@@ -4,7 +4,7 @@
 
 #include "blend.h"
 #include "images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <utility>
 

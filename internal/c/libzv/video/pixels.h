@@ -4,7 +4,7 @@
 #pragma once
 
 #include "images.h"
-#include "libzv/src/number_text.h"
+#include "libzv/src/strings/number_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "screen_pages.h"
 
 #include "images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "screen.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The legacy palette and colour statements: palette entries by attribute and the foreground and
 // background rules of each screen mode.
 #include "images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "palettes.h"
 #include "screen.h"
 

@@ -2,7 +2,7 @@
 // cells, the size of the text screen, and the font of a legacy graphics screen.
 #include "images.h"
 #include "libzv/display_loop.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/text/fonts.h"
 #include "pixels.h"
 #include "screen.h"

@@ -2,7 +2,7 @@
 // map_coordinates (pixels.cpp) reads.
 #include "blend.h"
 #include "images.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "pixels.h"
 
 #include <utility>

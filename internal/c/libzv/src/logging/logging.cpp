@@ -1,9 +1,9 @@
 // Log configuration, filtering, entries and the stream handlers.
 #include "logging.h"
 
-#include "../threads.h"
-#include "../ticks.h"
-#include "../zvs.h"
+#include "libzv/src/process/ticks.h"
+#include "libzv/src/strings/zvs.h"
+#include "libzv/src/threads/threads.h"
 
 #include <cctype>
 #include <cstdarg>

@@ -4,9 +4,9 @@
 #include "image.h"
 
 #include "image_internal.h"
-#include "libzv/src/error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
-#include "libzv/src/zvs.h"
+#include "libzv/src/strings/zvs.h"
 #include "libzv/video/images.h"
 #include "libzv/video/palettes.h"
 

@@ -3,8 +3,8 @@
 #include "curico/curico.h"
 #include "decoded_pixels.h"
 #include "image_internal.h"
-#include "libzv/src/filepath.h"
 #include "libzv/src/logging/logging.h"
+#include "libzv/src/process/filepath.h"
 #include "pcx/pcx.h"
 #include "stb_decode.h"
 

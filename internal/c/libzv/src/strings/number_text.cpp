@@ -1,7 +1,7 @@
 // Number text: integers through std::to_chars, floating values through the C library's exact
 // conversions (a scientific rendering decides the digits, a fixed-point rendering prints the decimal
 // form). The scratch buffers live on the stack, so any thread may format numbers.
-#include "number_text.h"
+#include "libzv/src/strings/number_text.h"
 
 #include <charconv>
 #include <cmath>

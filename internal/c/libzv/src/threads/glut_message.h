@@ -2,7 +2,7 @@
 // first thing in each idle callback, in the order messages were queued, with the queue lock held.
 #pragma once
 
-#include "threads.h"
+#include "libzv/src/threads/threads.h"
 
 #include <cstdint>
 

@@ -7,12 +7,12 @@
 // 11, which shows "Division by zero" and ends the process with code 0. The end goes through the window
 // thread, unless that is the thread the trap holds: then it can run nothing, and the process ends from
 // the reporter.
-#include "statement_events.h"
+#include "libzv/src/errors/statement_events.h"
 
-#include "../platform/platform.h"
-#include "../program_end.h"
-#include "error_handle.h"
-#include "glut-main-thread.h"
+#include "libzv/platform/platform.h"
+#include "libzv/program_end.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/threads/glut-main-thread.h"
 
 #include <mutex>
 #include <thread>

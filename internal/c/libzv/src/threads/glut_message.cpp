@@ -1,7 +1,7 @@
 // The window-thread message queue, its cache of window values, and the message classes.
-#include "glut_message.h"
+#include "libzv/src/threads/glut_message.h"
 
-#include "glut-main-thread.h"
+#include "libzv/src/threads/glut-main-thread.h"
 
 #include <GL/freeglut.h>
 #include <atomic>

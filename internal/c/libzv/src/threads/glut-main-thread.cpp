@@ -1,17 +1,17 @@
 // Window creation and the window thread's start. Every freeglut call made here runs on the main thread.
-#include "glut-main-thread.h"
+#include "libzv/src/threads/glut-main-thread.h"
 
-#include "../display_loop.h"
-#include "../program_end.h"
-#include "error_handle.h"
-#include "glut_message.h"
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/window_state.h"
+#include "libzv/display_loop.h"
 #include "libzv/keyboard/custom_events.h"
 #include "libzv/keyboard/glut_keys.h"
 #include "libzv/keyboard/layer_keys.h"
 #include "libzv/platform/platform.h"
-#include "threads.h"
+#include "libzv/program_end.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/threads/glut_message.h"
+#include "libzv/src/threads/threads.h"
 
 // GLEW must come before any other GL header.
 #include <GL/glew.h>

@@ -1,9 +1,9 @@
 // String storage: the descriptor pool, the string heap and its list, the temporary list, the
 // conventional-memory string area and its list; creation, assignment, concatenation and release.
-#include "zvs.h"
+#include "libzv/src/strings/zvs.h"
 
-#include "cmem.h"
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
 
 #include <cstdlib>
 #include <cstring>

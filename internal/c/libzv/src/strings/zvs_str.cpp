@@ -1,10 +1,10 @@
 // Number text into temporary strings. Each result is a heap temporary made with the room its type
 // needs; its length is then set to the characters produced.
-#include "zvs_str.h"
+#include "libzv/src/strings/zvs_str.h"
 
-#include "error_handle.h"
-#include "number_text.h"
-#include "zvs.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/strings/number_text.h"
+#include "libzv/src/strings/zvs.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The x87 control word of the calling thread.
-#include "fpu_control.h"
+#include "libzv/src/process/fpu_control.h"
 
 void fpu_set_program_control_word() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,5 +1,5 @@
 // The runtime's error numbers and their messages.
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 namespace {
 

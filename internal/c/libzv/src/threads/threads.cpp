@@ -1,5 +1,5 @@
 // Thread primitives over std::recursive_mutex, std::condition_variable_any and std::thread.
-#include "threads.h"
+#include "libzv/src/threads/threads.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,13 +1,13 @@
 // The statement-boundary check, error reporting and the error-position queries.
-#include "statement_events.h"
+#include "libzv/src/errors/statement_events.h"
 
-#include "../keyboard/key_intake.h"
-#include "../platform/platform.h"
-#include "../program_end.h"
-#include "../runtime_flags.h"
-#include "command_line.h"
-#include "error_handle.h"
-#include "zvs.h"
+#include "libzv/keyboard/key_intake.h"
+#include "libzv/platform/platform.h"
+#include "libzv/program_end.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/process/command_line.h"
+#include "libzv/src/strings/zvs.h"
 
 #include <cstdarg>
 #include <cstdio>

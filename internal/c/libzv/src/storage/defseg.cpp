@@ -1,8 +1,8 @@
 // Segment selection for byte peeks and pokes.
-#include "defseg.h"
+#include "libzv/src/storage/defseg.h"
 
-#include "cmem.h"
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
 
 uint8_t *defseg = nullptr;
 

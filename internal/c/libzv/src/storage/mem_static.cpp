@@ -1,7 +1,7 @@
 // The static block's bump allocator and its block bookkeeping.
-#include "mem_static.h"
+#include "libzv/src/storage/mem_static.h"
 
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // First-fit placement of dynamic blocks in conventional memory and their link records.
-#include "cmem_dynamic.h"
+#include "libzv/src/storage/cmem_dynamic.h"
 
-#include "cmem.h"
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/storage/cmem.h"
 
 cmem_dynamic_link_type cmem_dynamic_link[cmem_dynamic_link_count];
 cmem_dynamic_link_type *cmem_dynamic_link_first = nullptr;

@@ -1,9 +1,9 @@
 // The indexed pool. Storage grows by doubling: blocks of 1, 3, 7, ... slots, index tables and free
 // stacks of 2n + 2 entries.
-#include "list.h"
+#include "libzv/src/threads/list.h"
 
-#include "error_handle.h"
-#include "threads.h"
+#include "libzv/src/errors/error_handle.h"
+#include "libzv/src/threads/threads.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The lock pool: pooled records, the released-lock stack and identities.
-#include "mem_lock.h"
+#include "libzv/src/storage/mem_lock.h"
 
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <cstdlib>
 

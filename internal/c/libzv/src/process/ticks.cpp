@@ -1,8 +1,8 @@
 // Milliseconds from the monotonic counter: whole seconds times 1000 plus the rounded fraction, in 64-bit
 // integers so that neither a fast counter nor a long uptime overflows.
-#include "ticks.h"
+#include "libzv/src/process/ticks.h"
 
-#include "../platform/platform.h"
+#include "libzv/platform/platform.h"
 
 #include <atomic>
 

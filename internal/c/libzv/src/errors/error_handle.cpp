@@ -1,11 +1,11 @@
 // Recording runtime errors, the errors that end the process, and alert boxes.
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
-#include "../platform/platform.h"
-#include "../program_end.h"
-#include "../runtime_flags.h"
-#include "glut-main-thread.h"
-#include "logging/logging.h"
+#include "libzv/platform/platform.h"
+#include "libzv/program_end.h"
+#include "libzv/runtime_flags.h"
+#include "libzv/src/logging/logging.h"
+#include "libzv/src/threads/glut-main-thread.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The command line as strings.
-#include "command_line.h"
+#include "libzv/src/process/command_line.h"
 
-#include "../platform/platform.h"
-#include "logging/logging.h"
-#include "zvs.h"
+#include "libzv/platform/platform.h"
+#include "libzv/src/logging/logging.h"
+#include "libzv/src/strings/zvs.h"
 
 #include <cstdio>
 #include <cstring>

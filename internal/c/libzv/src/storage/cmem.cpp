@@ -1,5 +1,5 @@
 // Conventional memory: allocated once at start-up and never returned.
-#include "cmem.h"
+#include "libzv/src/storage/cmem.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // String operations of the program: substrings, trimming, case, character codes, comparisons, searching,
 // and the statements that change a string's characters in place.
-#include "zvs.h"
+#include "libzv/src/strings/zvs.h"
 
-#include "error_handle.h"
+#include "libzv/src/errors/error_handle.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // File names: separators in the platform's form and extension tests.
-#include "filepath.h"
+#include "libzv/src/process/filepath.h"
 
-#include "../platform/platform.h"
+#include "libzv/platform/platform.h"
 
 #include <cstring>
 
