@@ -8,7 +8,7 @@
 #include "libzv/src/threads/glut-main-thread.h"
 #include "libzv/src/threads/list.h"
 #include "libzv/startup.h"
-#include "libzv/video/images.h"
+#include "libzv/video/image_handles.h"
 
 #include <cstdlib>
 #include <mutex>

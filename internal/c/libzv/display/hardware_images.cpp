@@ -7,7 +7,7 @@
 #include "libzv/src/logging/logging.h"
 #include "libzv/src/threads/list.h"
 #include "libzv/startup.h"
-#include "libzv/video/images.h"
+#include "libzv/video/image_handles.h"
 #include "render_state.h"
 
 // GLEW must come before any other GL header.

@@ -4,6 +4,8 @@
 // a declaration says otherwise.
 #pragma once
 
+#include "image_handles.h" // every image operation takes handles of both kinds
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +17,6 @@ struct mem_lock;
 constexpr uint32_t IMG_FREE_PALETTE = 1; // the palette belongs to the record
 constexpr uint32_t IMG_SCREEN_PAGE = 2;  // the record is a page of the screen
 constexpr uint32_t IMG_FREE_PIXELS = 4;  // the cell memory belongs to the record
-
-// Handles from HARDWARE_IMG_HANDLE_OFFSET up to SOFTWARE_IMG_HANDLE_MIN - 1 name hardware images.
-constexpr int32_t HARDWARE_IMG_HANDLE_OFFSET = -16777216;
-constexpr int32_t SOFTWARE_IMG_HANDLE_MIN = -8388608;
-inline bool is_hardware_img_handle(int32_t handle) {
-    return handle >= HARDWARE_IMG_HANDLE_OFFSET && handle < SOFTWARE_IMG_HANDLE_MIN;
-}
 
 // The largest width or height a record holds.
 constexpr int64_t img_max_side = 65535;

@@ -5,7 +5,7 @@
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/logging/logging.h"
-#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/window_thread_state.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -22,15 +22,12 @@
 #include <cstring>
 #include <thread>
 
-std::atomic<int32_t> screen_hide{0};
 libzv_thread *display_loop_thread; // never joined: the process ends around it
 int32_t framebufferobjects_supported = 0;
 
 namespace {
 
-std::thread::id window_thread_id;  // written once by start-up before any other thread exists
-std::atomic<int32_t> window_up{0}; // the window thread writes 1 once; any thread reads
-completion window_ready;           // finished by the program thread to ask for a deferred window
+completion window_ready; // finished by the program thread to ask for a deferred window
 std::atomic<completion *> window_starter{nullptr}; // the program thread's wait for a deferred window
 const char *program_name = "avgcolor";
 
@@ -130,26 +127,13 @@ void create_window(int argc, char **argv) {
 
 } // namespace
 
-void libzv_mark_window_thread() {
-    window_thread_id = std::this_thread::get_id();
-}
-bool libzv_is_window_thread() {
-    return libzv_is_window_thread(std::this_thread::get_id());
-}
-bool libzv_is_window_thread(std::thread::id thread) {
-    return thread == window_thread_id;
-}
-int libzv_is_glut_up() {
-    return window_up.load(std::memory_order_acquire);
-}
-
 void libzv_glut_presetup(int argc, char **argv) {
     if (screen_hide.load()) {
         completion_init(&window_ready);
         return;
     }
     create_window(argc, argv);
-    window_up.store(1, std::memory_order_release);
+    libzv_mark_glut_up();
 }
 
 void libzv_start_main_thread(int argc, char **argv) {
@@ -158,7 +142,7 @@ void libzv_start_main_thread(int argc, char **argv) {
     if (!libzv_is_glut_up()) {
         completion_wait(&window_ready);
         create_window(argc, argv);
-        window_up.store(1, std::memory_order_release);
+        libzv_mark_glut_up();
         if (completion *starter = window_starter.load()) completion_finish(starter);
     }
     glutMainLoop();

@@ -2,20 +2,13 @@
 // shows its screen) and handing the process's main thread to freeglut's event loop.
 #pragma once
 
+#include "window_thread_state.h" // which thread is the window thread, and whether its window is up
+
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
-// 1 while the screen is hidden; set at start-up when the program starts with a hidden screen, in which
-// case the window is created only when the program asks for it. Start-up writes; any thread reads.
-extern std::atomic<int32_t> screen_hide;
 // 1 when the GL driver offers framebuffer objects. Written once at window creation.
 extern int32_t framebufferobjects_supported;
-
-// Start-up, on the main thread: remembers that this thread is the window thread.
-void libzv_mark_window_thread();
-bool libzv_is_window_thread();
-bool libzv_is_window_thread(std::thread::id thread);
 
 // Start-up: creates the window now unless the screen starts hidden.
 void libzv_glut_presetup(int argc, char **argv);
@@ -24,5 +17,3 @@ void libzv_glut_presetup(int argc, char **argv);
 [[noreturn]] void libzv_start_main_thread(int argc, char **argv);
 // Program thread: makes sure the window exists, waiting for the window thread to create a deferred one.
 void libzv_start_glut_thread();
-// 1 once the window exists.
-int libzv_is_glut_up();

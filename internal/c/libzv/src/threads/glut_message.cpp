@@ -1,7 +1,7 @@
 // The window-thread message queue, its cache of window values, and the message classes.
 #include "libzv/src/threads/glut_message.h"
 
-#include "libzv/src/threads/glut-main-thread.h"
+#include "libzv/src/threads/window_thread_state.h"
 
 #include <GL/freeglut.h>
 #include <atomic>
