@@ -30,6 +30,21 @@ bool platform_change_directory(const char *path);
 // an ordinary character), "\\/" on Windows.
 const char *platform_path_separators();
 
+// What tells a file apart from another one and from an earlier state of itself.
+struct file_identity {
+    uint64_t device = 0, file = 0, size = 0;
+    int64_t modified_ns = 0; // modification time, in the system's resolution
+    bool operator==(const file_identity &o) const {
+        return device == o.device && file == o.file && size == o.size && modified_ns == o.modified_ns;
+    }
+};
+// The identity of the file the path names now; false when there is none.
+bool platform_file_identity(const char *path, file_identity *out);
+
+// Asks the system to back this memory with large pages where it offers them (fewer, larger page faults
+// on first touch). Only whole large pages inside the range are affected; does nothing where unsupported.
+void platform_prefer_large_pages(void *memory, size_t bytes);
+
 // Points standard output and standard error at the console of the process that started this one, when
 // there is one and the streams do not already go somewhere of their own (a terminal's pipe). Failures
 // are silent: the streams then stay where they were. Start-up calls it first of all.
