@@ -20,6 +20,7 @@ struct early_work {
     decoded_image result;
     std::vector<captured_log_entry> log;
     libzv_thread *thread = nullptr;
+    completion done; // finished by the decoding thread at its end
 };
 
 // The pointer: written by the starting thread and by the claiming load. The record it points to: filled
@@ -36,6 +37,7 @@ void decode(void *arg) {
     libzv_log_capture_end();
     if (w.result.pixels) image_convert_channels(w.result.pixels, w.result.width, w.result.height);
     w.identified = known && platform_file_identity(w.path.c_str(), &w.after) && w.after == w.before;
+    completion_finish(&w.done);
 }
 
 // The finished work, claimed by this caller alone; null when none is pending.
@@ -45,6 +47,7 @@ early_work *claim() {
     work = nullptr;
     libzv_thread_join(w->thread);
     libzv_thread_free(w->thread);
+    completion_clear(&w->done);
     return w;
 }
 
@@ -64,6 +67,7 @@ void early_decode_start(const std::string &path) {
     work = new early_work;
     work->path = path;
     work->thread = libzv_thread_new();
+    completion_init(&work->done);
     pending.store(true, std::memory_order_release);
     libzv_thread_start(work->thread, decode, work);
 }
@@ -80,6 +84,10 @@ bool early_decode_take(const std::string &path, decoded_image *out) {
     }
     delete w;
     return same;
+}
+
+void early_decode_wait_for_tests() {
+    if (pending.load(std::memory_order_acquire)) completion_wait(&work->done);
 }
 
 void early_decode_drop() {

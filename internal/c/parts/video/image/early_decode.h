@@ -18,3 +18,5 @@ void early_decode_start(const std::string &path);
 bool early_decode_take(const std::string &path, decoded_image *out);
 // For any other load: waits for the early decode, if one is pending, and drops its result.
 void early_decode_drop();
+// For tests: returns once the pending early decode, if any, has finished; it stays pending.
+void early_decode_wait_for_tests();
