@@ -55,17 +55,11 @@ struct EarlyDecode : RuntimeScreen {
         screen_image(16, 16);
         char pattern[] = "/tmp/zv-early-decode-XXXXXX";
         dir = mkdtemp(pattern);
-        setenv("ZORVIK_LOG_HANDLERS", "console", 1);
-        setenv("ZORVIK_LOG_SCOPES", "libzv-image", 1);
-        setenv("ZORVIK_LOG_LEVEL", "trace", 1);
-        libzv_log_reset_for_tests();
-        libzv_log_init();
+        decoder_fixtures::DecoderLog::configure(true);
     }
     void TearDown() override {
         early_decode_drop();
-        for (const char *v : {"ZORVIK_LOG_HANDLERS", "ZORVIK_LOG_SCOPES", "ZORVIK_LOG_LEVEL"}) unsetenv(v);
-        libzv_log_reset_for_tests();
-        libzv_log_init();
+        decoder_fixtures::DecoderLog::configure(false);
         std::error_code failed;
         std::filesystem::remove_all(dir, failed);
         RuntimeScreen::TearDown();
