@@ -1,13 +1,10 @@
 // libFuzzer target for the decoder chain's first step alone: stb_image behind the loader's checks, with
 // the loader's own Photoshop and 16-bit netpbm readers. Each input is decoded from memory. A refusal
 // (no pixels) is fine; a crash, a sanitizer report, a hang, or a result that is not a buffer of the
-// reported size with 1 to 4 source components and sides within the limits is a finding. So is a decode
-// in the runtime's channel order (JPEG's 3-byte decode widened in place) that differs from the 4-byte
-// decode swapped: other pixels, sizes or refusals.
+// reported size with 1 to 4 source components and sides within the limits is a finding.
 //
 // Built and run by tools/fuzz, seeded with tests/fixtures/formats.
 #include "parts/video/image/decoded_pixels.h"
-#include "parts/video/image/image_internal.h"
 #include "parts/video/image/stb_decode.h"
 
 #include <cstdlib>
@@ -16,16 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int32_t width = -1, height = -1, components = -1;
     uint8_t *pixels = stb_decode_memory(data, size, &width, &height, &components);
-    int32_t w2 = -1, h2 = -1, c2 = -1;
-    bool order = false;
-    uint8_t *direct = stb_decode_memory(data, size, &w2, &h2, &c2, &order);
-    if (!pixels != !direct) std::abort();
     if (!pixels) return 0;
-    if (w2 != width || h2 != height || c2 != components) std::abort();
-    image_convert_channels(pixels, width, height);
-    if (!order) image_convert_channels(direct, w2, h2);
-    if (std::memcmp(pixels, direct, size_t(width) * size_t(height) * 4) != 0) std::abort();
-    std::free(direct);
     // The sides: stb_image's are capped below the records' limit in fuzzing builds, the Photoshop
     // reader's buffer comes from allocate_decoded_pixels. The bytes: stb_image keeps its results under
     // 2 GiB (decoded_bytes_max outside fuzzing builds; the loader refuses larger results after this

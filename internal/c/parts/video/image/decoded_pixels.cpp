@@ -2,7 +2,6 @@
 // each fit the limit can still overflow 32 bits when multiplied.
 #include "decoded_pixels.h"
 
-#include "libzv/platform/platform.h"
 #include "libzv/src/logging/logging.h"
 
 bool decoded_size_allowed(uint64_t width, uint64_t height) {
@@ -19,9 +18,6 @@ decoded_pixels allocate_decoded_pixels(uint64_t width, uint64_t height) {
     uint64_t bytes = width * height * 4;
     // malloc(0) may answer null, which would read as a failure.
     decoded_pixels pixels(static_cast<uint8_t *>(std::malloc(bytes ? bytes : 1)));
-    if (!pixels)
-        LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to allocate %lld bytes", (long long)bytes);
-    else
-        platform_prefer_large_pages(pixels.get(), bytes);
+    if (!pixels) LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to allocate %lld bytes", (long long)bytes);
     return pixels;
 }

@@ -35,8 +35,7 @@ void decode(void *arg) {
     libzv_log_capture_begin(&w.log);
     w.result = image_decode_from_file(w.path.c_str(), 0);
     libzv_log_capture_end();
-    if (w.result.pixels && !w.result.runtime_order)
-        image_convert_channels(w.result.pixels, w.result.width, w.result.height);
+    if (w.result.pixels) image_convert_channels(w.result.pixels, w.result.width, w.result.height);
     w.identified = known && platform_file_identity(w.path.c_str(), &w.after) && w.after == w.before;
     completion_finish(&w.done);
 }

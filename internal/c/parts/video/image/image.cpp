@@ -139,7 +139,7 @@ int32_t func__loadimage(zvs *name, int32_t mode, zvs *requirements, int32_t pass
         }
     }
     if (!dec.pixels) return -1;
-    if (!converted && !dec.runtime_order) image_convert_channels(dec.pixels, dec.width, dec.height);
+    if (!converted) image_convert_channels(dec.pixels, dec.width, dec.height);
 
     int32_t handle = req.eight_bit ? make_8bit_image(dec, req.adaptive) : make_32bit_image(dec);
     if (handle == -1) return -1;

@@ -99,9 +99,7 @@ decoded_image image_decode_from_file(const char *path, int scaler) {
     decoded_image img;
     int32_t *w = &img.width, *h = &img.height, *c = &img.components;
 
-    // Scalers work on red, green, blue, alpha bytes; without one the runtime's order may come straight.
-    bool *order = scaler == 0 ? &img.runtime_order : nullptr;
-    img.pixels = stb_decode_file(name, w, h, c, order);
+    img.pixels = stb_decode_file(name, w, h, c);
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Image dimensions (stb_image) = (%i, %i)", *w, *h);
     if (!img.pixels) {
         img.pixels = pcx_load_file(name, w, h, c);
@@ -132,8 +130,7 @@ decoded_image image_decode_from_memory(const uint8_t *data, size_t size, int sca
     decoded_image img;
     int32_t *w = &img.width, *h = &img.height, *c = &img.components;
 
-    bool *order = scaler == 0 ? &img.runtime_order : nullptr;
-    img.pixels = stb_decode_memory(data, size, w, h, c, order);
+    img.pixels = stb_decode_memory(data, size, w, h, c);
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Image dimensions (stb_image) = (%i, %i)", *w, *h);
     if (!img.pixels) {
         img.pixels = pcx_load_memory(data, size, w, h, c);

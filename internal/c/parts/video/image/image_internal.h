@@ -7,12 +7,10 @@
 
 // A decoded image: width x height pixels of red, green, blue, alpha bytes from malloc (the receiver
 // frees it), the source's component count (only logged) and whether it came from a vector format.
-// Without a scaler a decoder may deliver the runtime's 0xAARRGGBB values instead (runtime_order).
 struct decoded_image {
     uint8_t *pixels = nullptr;
     int32_t width = 0, height = 0, components = 0;
     bool is_vector = false;
-    bool runtime_order = false;
 };
 
 // The upscalers by index: 0 none, 1-3 Super-xBR 2x/3x/4x, 4 MMPX 2x, 5-8 hq2x A/B, hq3x A/B.

@@ -1,11 +1,9 @@
 // stb_image behind the loader's checks. A file is checked and decoded through one open stream.
 #include "stb_decode.h"
 
-#include "libzv/platform/platform.h"
 #include "libzv/src/logging/logging.h"
 #include "parts/video/image/decoded_pixels.h"
 #include "psd/psd.h"
-#include "rgb_widen.h"
 #include "stb_allocations.h"
 #include "stb_guards.h"
 
@@ -71,36 +69,9 @@ uint8_t *expand_pnm_16bit(stbi_us *samples, int w, int h, int channels) {
     return out.release();
 }
 
-// stb_image takes what starts with a JPEG start-of-image marker (any number of 0xFF fill bytes, then
-// 0xD8) for a JPEG, before it tries any other format.
-bool is_jpeg(byte_source &input) {
-    input.rewind();
-    if (input.get8() != 0xFF) return false;
-    uint8_t b;
-    while ((b = input.get8()) == 0xFF) {
-        if (input.at_end()) return false;
-    }
-    return b == 0xD8;
-}
-
-// 3-byte pixels from stb_image widened into the runtime's values in the same, grown buffer.
-uint8_t *widened(stbi_uc *rgb, int w, int h) {
-    if (!rgb) return nullptr;
-    size_t n = size_t(w) * size_t(h);
-    auto *p = static_cast<uint8_t *>(realloc(rgb, n ? n * 4 : 1));
-    if (!p) {
-        LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to allocate %lld bytes", (long long)(n * 4));
-        stbi_image_free(rgb);
-        return nullptr;
-    }
-    platform_prefer_large_pages(p, n * 4);
-    widen_rgb_to_runtime_order(p, n);
-    return p;
-}
-
 } // namespace
 
-uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c, bool *runtime_order) {
+uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
     std::unique_ptr<FILE, file_closer> file(fopen(path, "rb"));
     if (!file) return nullptr;
     FILE *f = file.get();
@@ -108,7 +79,6 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c, b
     if (refused(input)) return nullptr;
     if (is_psd(input)) return psd_load(input, w, h, c);
     bool pnm = is_binary_pnm(input);
-    bool jpeg = runtime_order && is_jpeg(input);
     if (fseek(f, 0, SEEK_SET) != 0) return nullptr;
     int iw = 0, ih = 0, ic = 0;
     bool known = stbi_info_from_file(f, &iw, &ih, &ic);
@@ -119,17 +89,10 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c, b
         stbi_us *samples = stbi_load_from_file_16(f, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
     }
-    if (jpeg) {
-        stbi_uc *rgb = stbi_load_from_file(f, w, h, c, 3);
-        uint8_t *p = widened(rgb, *w, *h);
-        *runtime_order = p != nullptr;
-        return p;
-    }
     return stbi_load_from_file(f, w, h, c, 4);
 }
 
-uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h, int32_t *c,
-                           bool *runtime_order) {
+uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h, int32_t *c) {
     // stb_image takes an int length; longer inputs are not images it could read anyway.
     if (size > size_t(INT32_MAX)) return nullptr;
     const auto *bytes = static_cast<const stbi_uc *>(data);
@@ -145,12 +108,6 @@ uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h
     if (is_binary_pnm(input) && stbi_is_16_bit_from_memory(bytes, len)) {
         stbi_us *samples = stbi_load_16_from_memory(bytes, len, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
-    }
-    if (runtime_order && is_jpeg(input)) {
-        stbi_uc *rgb = stbi_load_from_memory(bytes, len, w, h, c, 3);
-        uint8_t *p = widened(rgb, *w, *h);
-        *runtime_order = p != nullptr;
-        return p;
     }
     return stbi_load_from_memory(bytes, len, w, h, c, 4);
 }

@@ -8,10 +8,6 @@
 
 // Red, green, blue, alpha bytes from malloc, or null. Width, height and the source's component count
 // (1 to 4) come back through the out-arguments. A refused input logs WARN "Failed to load FORMAT: WHY".
-// With runtime_order given, a decode may deliver the runtime's 0xAARRGGBB values (blue, green, red,
-// alpha in memory) instead, and then sets it: a JPEG (never with alpha) is decoded to 3 bytes a pixel and
-// widened in place, so no 4-byte buffer stands beside stb_image's component planes.
-uint8_t *stb_decode_file(const char *path, int32_t *width, int32_t *height, int32_t *components,
-                         bool *runtime_order = nullptr);
+uint8_t *stb_decode_file(const char *path, int32_t *width, int32_t *height, int32_t *components);
 uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *width, int32_t *height,
-                           int32_t *components, bool *runtime_order = nullptr);
+                           int32_t *components);

@@ -4,7 +4,6 @@
 // Fuzzing builds cap the sides stb_image accepts (ZV_STBI_MAX_DIMENSIONS), as they cap the decoders'
 // results, to keep large allocations out of the fuzzers' memory budget. Elsewhere stb_image keeps its
 // own limit and the loader refuses sides beyond 65535 with its own warning.
-#include "libzv/platform/platform.h"
 #include "stb_allocations.h"
 
 #ifdef ZV_STBI_MAX_DIMENSIONS
@@ -26,15 +25,8 @@ void *stbi_copy(void *to, const void *from, size_t count) {
     return count ? std::memcpy(to, from, count) : to;
 }
 
-// Image-sized buffers (component planes, inflated rows, the result) are written through once, soon:
-// large pages make that fault in a few steps. calloc's own zeros cost nothing for them (fresh pages).
-constexpr size_t large_buffer = size_t(4) << 20;
-
 void *stbi_zeroed_malloc(size_t bytes) {
-    if (bytes > allocation_cap) return nullptr;
-    void *p = std::calloc(1, bytes ? bytes : 1);
-    if (p && bytes >= large_buffer) platform_prefer_large_pages(p, bytes);
-    return p;
+    return bytes <= allocation_cap ? std::calloc(1, bytes ? bytes : 1) : nullptr;
 }
 
 void *stbi_zeroed_realloc(void *p, size_t old_bytes, size_t bytes) {
