@@ -41,10 +41,6 @@ struct file_identity {
 // The identity of the file the path names now; false when there is none.
 bool platform_file_identity(const char *path, file_identity *out);
 
-// Asks the system to back this memory with large pages where it offers them (fewer, larger page faults
-// on first touch). Only whole large pages inside the range are affected; does nothing where unsupported.
-void platform_prefer_large_pages(void *memory, size_t bytes);
-
 // Points standard output and standard error at the console of the process that started this one, when
 // there is one and the streams do not already go somewhere of their own (a terminal's pipe). Failures
 // are silent: the streams then stay where they were. Start-up calls it first of all.
