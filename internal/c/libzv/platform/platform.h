@@ -41,6 +41,14 @@ struct file_identity {
 // The identity of the file the path names now; false when there is none.
 bool platform_file_identity(const char *path, file_identity *out);
 
+// Asks for the pages of a fresh buffer to be made resident soon, on other threads, from its end towards
+// its start, while the caller writes it from the start: the writer then meets fewer page faults. The
+// contents are never changed. Does nothing where unsupported.
+void platform_prefault_soon(void *memory, size_t bytes);
+// Forgets what is still to do for a buffer passed to platform_prefault_soon; its owner calls it before
+// freeing the buffer.
+void platform_prefault_cancel(const void *memory);
+
 // Points standard output and standard error at the console of the process that started this one, when
 // there is one and the streams do not already go somewhere of their own (a terminal's pipe). Failures
 // are silent: the streams then stay where they were. Start-up calls it first of all.
