@@ -82,6 +82,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "avgcolor developers <avgcolor@libzv.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at the first SVG (dlopen), so dpkg-shlibdeps cannot see it in the executable.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "librsvg2-2 (>= 2.54.7+dfsg)")
 # Error boxes draw their text with the X server's core fonts, which no library dependency brings.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
