@@ -155,25 +155,35 @@ TEST_F(EarlyDecode, AnyOtherLoadDropsItAndLoadsAsUsual) {
 TEST_F(EarlyDecode, AFileChangedSinceGivesItsNewContents) {
     struct change {
         const char *what;
-        void (*apply)(const std::string &path, const std::string &dir);
+        // False when the change could not be made.
+        bool (*apply)(const std::string &path, const std::string &dir);
     } changes[] = {
         {"rewritten with another image",
          [](const std::string &path, const std::string &) {
-             std::ofstream(path, std::ios::binary | std::ios::trunc)
-                 << read_bytes(fixture_path("formats/jpeg_444.jpg"));
+             std::ofstream out(path, std::ios::binary | std::ios::trunc);
+             out << read_bytes(fixture_path("formats/jpeg_444.jpg"));
+             return bool(out);
          }},
         {"replaced by another file under its name",
          [](const std::string &path, const std::string &dir) {
              std::string fresh = dir + "/fresh";
              std::ofstream(fresh, std::ios::binary) << read_bytes(fixture_path("loader/gray2x2.png"));
-             std::filesystem::rename(fresh, path);
+             std::error_code failed;
+             std::filesystem::rename(fresh, path, failed);
+             return !failed;
          }},
         {"touched", // the same bytes, a new modification time
          [](const std::string &path, const std::string &) {
-             auto t = std::filesystem::last_write_time(path);
-             std::filesystem::last_write_time(path, t - std::chrono::seconds(3600));
+             std::error_code failed;
+             auto t = std::filesystem::last_write_time(path, failed);
+             if (!failed) std::filesystem::last_write_time(path, t - std::chrono::seconds(3600), failed);
+             return !failed;
          }},
-        {"removed", [](const std::string &path, const std::string &) { std::filesystem::remove(path); }},
+        {"removed",
+         [](const std::string &path, const std::string &) {
+             std::error_code failed;
+             return std::filesystem::remove(path, failed);
+         }},
     };
     for (const change &c : changes) {
         // Changed while the early decode runs or after: either way the load sees the file as it is now.
@@ -181,7 +191,12 @@ TEST_F(EarlyDecode, AFileChangedSinceGivesItsNewContents) {
             std::string path = copy_fixture("loader/rgba3x2.png", "image.png");
             early_decode_start(path);
             if (finished_first) early_decode_wait_for_tests();
-            c.apply(path, dir);
+            // Windows keeps a file that is being read from being replaced or removed: then it changes
+            // once the early decode has closed it.
+            if (!c.apply(path, dir)) {
+                early_decode_wait_for_tests();
+                ASSERT_TRUE(c.apply(path, dir)) << c.what;
+            }
             outcome early = load(path, 32, nullptr, 1);
             expect_same(early, load(path, 32, nullptr, 1), c.what);
         }
