@@ -4,9 +4,10 @@
 # the others' numbers printed (their exit). Also, for the same files: stb_image's decode and a plain sum in
 # a warm process (report_bench --stb-sum-warm), the display probe's exec to the first 800 x 600 frame,
 # and the peak resident memory of the tool and of stb_image's decode and sum.
-# Files are made once, reproducibly (ImageMagick's plasma with a fixed seed), under /tmp/zv-peers-bench:
-# a 1300 x 900 PNG, a 12 MP PNG, a 12 MP JPEG and a 48 MP JPEG (quality 90). Every program runs once
-# per round on every file, interleaved; the figures are medians of the rounds.
+# Files are made once, reproducibly (ImageMagick drawing and its plasma with a fixed seed), under
+# /tmp/zv-peers-bench: a 1300 x 900 PNG laid out like a screenshot (flat areas, lines of "text", a
+# gradient and a picture), a 12 MP PNG, a 12 MP JPEG and a 48 MP JPEG (quality 90), all 8 bits a
+# channel. Every program runs once per round on every file, interleaved; the figures are medians.
 #   bench/peers.sh [build-dir] [other-avgcolor ...]
 # build-dir (default build-test-normal) supplies avgcolor, bench/report_bench and tests/display_probe;
 # each further avgcolor (another build of the tool, for a before-and-after) gets a column of its own.
@@ -30,14 +31,23 @@ mkdir -p "$dir"
 source "$root/tools/lib/xvfb.sh"
 start_private_xvfb
 
-# make_file NAME SIZE EXT: the file, made once from a plasma picture of that size.
+# make_file NAME SIZE EXT: the file, made once from an 8-bit plasma picture of that size.
 make_file() {
-    local src="$dir/src-$2.ppm" f="$dir/$1.$3"
-    [ -f "$src" ] || convert-im6.q16 -size "$2" -seed 7 plasma:fractal "$src"
+    local src="$dir/src8-$2.ppm" f="$dir/$1.$3"
+    [ -f "$src" ] || convert-im6.q16 -size "$2" -seed 7 plasma:fractal -depth 8 "$src"
     [ -f "$f" ] || convert-im6.q16 "$src" -quality 90 "$f"
     echo "$f"
 }
-files=("$(make_file 1mp 1300x900 png)" "$(make_file 12mp 4000x3000 png)" "$(make_file 12mp 4000x3000 jpg)"
+make_screenshot() {
+    local f="$dir/1mp-screen.png"
+    [ -f "$f" ] || convert-im6.q16 -size 1300x900 xc:'#ececec' -fill '#2b579a' -draw 'rectangle 0,0 1299,36' \
+        -fill white -draw 'rectangle 40,70 1260,860' \
+        \( -size 1180x760 pattern:hs_horizontal -fill '#303030' -opaque black \) -geometry +60+90 -composite \
+        \( -size 300x200 gradient:'#ff8000'-'#8000ff' \) -geometry +900+600 -composite \
+        \( -size 520x360 -seed 7 plasma:fractal \) -geometry +100+420 -composite -depth 8 "$f"
+    echo "$f"
+}
+files=("$(make_screenshot)" "$(make_file 12mp 4000x3000 png)" "$(make_file 12mp 4000x3000 jpg)"
        "$(make_file 48mp 8000x6000 jpg)")
 
 tools=("$build/avgcolor" "${others[@]}")
@@ -88,12 +98,12 @@ med() { awk -v k="$1" '$1 == k {print $2}' "$out/m" | sort -n | awk '{v[NR] = $1
 frame=$(med first_frame)
 echo "exec to the numbers shown, medians of $rounds interleaved rounds (ms):"
 for i in "${!tools[@]}"; do echo "  tool$i = ${tools[$i]}"; done
-printf '  %-10s' image
+printf '  %-14s' image
 for i in "${!tools[@]}"; do printf ' %8s' "tool$i"; done
 printf ' %8s %8s %8s %8s %14s\n' vips gm pil imagick "tool0/fastest"
 for f in "${files[@]}"; do
     n=$(basename "$f")
-    printf '  %-10s' "$n"
+    printf '  %-14s' "$n"
     for i in "${!tools[@]}"; do printf ' %8s' "$(med "tool$i/$n")"; done
     fastest=
     for p in "${peers[@]}"; do
@@ -109,7 +119,7 @@ echo "  first frame (display probe): $frame ms"
 for f in "${files[@]}"; do
     n=$(basename "$f")
     s=$(med "stb/$n")
-    printf '  %-10s stb+sum %7s   bound %7s' "$n" "$s" \
+    printf '  %-14s stb+sum %7s   bound %7s' "$n" "$s" \
         "$(awk -v a="$frame" -v b="$s" 'BEGIN {printf "%.1f", (a > b ? a : b) + 60}')"
     for i in "${!tools[@]}"; do
         t=$(med "tool$i/$n")
@@ -123,7 +133,7 @@ echo "peak resident memory (KB, medians), against stb_image's decode + sum in a 
 for f in "${files[@]}"; do
     n=$(basename "$f")
     s=$(med "stb_kb/$n")
-    printf '  %-10s stb+sum %9s' "$n" "$s"
+    printf '  %-14s stb+sum %9s' "$n" "$s"
     for i in "${!tools[@]}"; do
         t=$(med "tool${i}_kb/$n")
         printf '   tool%d %9s (%sx)' "$i" "$t" "$(awk -v t="$t" -v s="$s" 'BEGIN {printf "%.3f", t / s}')"
