@@ -42,16 +42,15 @@ void helper() {
             r = queue->ranges.front();
             // The helpers share each request: one takes its top step, the rest stays queued.
             uintptr_t from = r.end - r.start > step ? r.end - step : r.start;
-            if (from > r.start)
-                queue->ranges.front().end = from;
-            else
-                queue->ranges.pop_front();
+            queue->ranges.pop_front();
+            // The rest goes to the back: buffers written side by side (a JPEG's component planes)
+            // are populated side by side.
+            if (from > r.start) queue->ranges.push_back({r.start, from, r.memory});
             r.start = from;
         }
         if (madvise(reinterpret_cast<void *>(r.start), r.end - r.start, MADV_POPULATE_WRITE) != 0) {
             // Unmapped or not populatable: drop what is left of this request.
-            std::lock_guard<std::mutex> lock(queue->mutex);
-            if (!queue->ranges.empty() && queue->ranges.front().end == r.start) queue->ranges.pop_front();
+            platform_prefault_cancel(r.memory);
         }
     }
 }
