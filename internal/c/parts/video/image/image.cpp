@@ -78,7 +78,7 @@ void parse_requirements(const zvs *requirements, load_request &req) {
     }
 }
 
-// The new image takes the buffer over: the conversion above was the only pass over the pixels.
+// The new image takes the buffer over: the channel conversion was the only pass over the pixels.
 int32_t make_32bit_image(decoded_image &dec) {
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Entering 32bpp path");
     uint32_t i = imgadopt32(dec.pixels, dec.width, dec.height);
