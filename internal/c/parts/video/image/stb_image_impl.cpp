@@ -21,6 +21,9 @@
 namespace {
 
 thread_local uint64_t allocation_cap = UINT64_MAX;
+// A buffer made ahead for the allocation of exactly ahead_bytes (stb_result_ahead); null when none.
+thread_local void *ahead = nullptr;
+thread_local size_t ahead_bytes = 0;
 
 void *stbi_copy(void *to, const void *from, size_t count) {
     return count ? std::memcpy(to, from, count) : to;
@@ -32,6 +35,11 @@ constexpr size_t large_buffer = size_t(8) << 20;
 
 void *stbi_zeroed_malloc(size_t bytes) {
     if (bytes > allocation_cap) return nullptr;
+    if (ahead && bytes == ahead_bytes) {
+        void *p = ahead;
+        ahead = nullptr;
+        return p;
+    }
     void *p = std::calloc(1, bytes ? bytes : 1);
     if (p && bytes >= large_buffer) platform_prefault_soon(p, bytes);
     return p;
@@ -61,6 +69,21 @@ stb_allocation_cap::stb_allocation_cap(uint64_t bytes) : previous(allocation_cap
 }
 stb_allocation_cap::~stb_allocation_cap() {
     allocation_cap = previous;
+}
+
+stb_result_ahead::stb_result_ahead(uint64_t bytes) {
+    if (ahead || bytes < large_buffer || bytes > allocation_cap) return;
+    ahead = std::calloc(1, size_t(bytes));
+    if (!ahead) return;
+    ahead_bytes = size_t(bytes);
+    platform_prefault_soon(ahead, ahead_bytes);
+}
+
+stb_result_ahead::~stb_result_ahead() {
+    if (!ahead) return;
+    platform_prefault_cancel(ahead);
+    std::free(ahead);
+    ahead = nullptr;
 }
 
 #define memcpy stbi_copy
