@@ -1,14 +1,13 @@
 // A JPEG's result buffer made ahead of stb_image's request for it: large JPEGs, whole, cut short and
 // damaged, decode from memory and from a file to exactly stb_image's own pixels, or are refused alike;
-// the buffer is taken once or freed (the sanitizer builds see a leak or a double free).
+// the buffer is taken once or freed (the sanitizer builds see a leak or a double free). The fixture
+// jpeg/large.jpg (2100 x 1100, a 9 MB result) was written with ImageMagick: "-size 2100x1100 -seed 9
+// plasma:fractal -blur 0x8 -depth 8 -quality 60 -sampling-factor 2x2".
 #include "parts/video/image/stb_decode.h"
+#include "tests/support/decoder_fixtures.h"
 
 #include <gtest/gtest.h>
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,25 +20,6 @@
 #include <vector>
 
 namespace {
-
-// A smooth picture with some noise, big enough that its result is made ahead (at least 8 MB).
-std::vector<uint8_t> large_jpeg(int width, int height) {
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    std::mt19937 random(11);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            uint8_t *p = &rgb[(size_t(y) * width + x) * 3];
-            p[0] = uint8_t(x * 255 / width), p[1] = uint8_t(y * 255 / height), p[2] = uint8_t(random() & 63);
-        }
-    std::vector<uint8_t> out;
-    stbi_write_jpg_to_func(
-        [](void *context, void *data, int size) {
-            auto *o = static_cast<std::vector<uint8_t> *>(context);
-            o->insert(o->end(), static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + size);
-        },
-        &out, width, height, 3, rgb.data(), 90);
-    return out;
-}
 
 struct result {
     bool decoded = false;
@@ -56,7 +36,8 @@ result taken(uint8_t *p, int32_t w, int32_t h, int32_t c) {
 }
 
 TEST(StbResultAhead, LargeJpegsDecodeToStbImagesOwnPixels) {
-    const std::vector<uint8_t> whole = large_jpeg(2100, 1100);
+    const std::vector<uint8_t> whole =
+        decoder_fixtures::read_bytes(decoder_fixtures::fixture_path("jpeg/large.jpg"));
     std::mt19937 random(5);
     struct variant {
         std::string what;
