@@ -30,4 +30,6 @@ struct stb_result_ahead {
     ~stb_result_ahead();
     stb_result_ahead(const stb_result_ahead &) = delete;
     stb_result_ahead &operator=(const stb_result_ahead &) = delete;
+
+    bool made = false; // this object made the buffer (none was waiting already)
 };

@@ -75,12 +75,14 @@ stb_result_ahead::stb_result_ahead(uint64_t bytes) {
     if (ahead || bytes < large_buffer || bytes > allocation_cap) return;
     ahead = std::calloc(1, size_t(bytes));
     if (!ahead) return;
+    made = true;
     ahead_bytes = size_t(bytes);
     platform_prefault_soon(ahead, ahead_bytes);
 }
 
 stb_result_ahead::~stb_result_ahead() {
-    if (!ahead) return;
+    // Taken by stb_image, or another object's.
+    if (!made || !ahead) return;
     platform_prefault_cancel(ahead);
     std::free(ahead);
     ahead = nullptr;
