@@ -7,6 +7,8 @@
 //   report_bench --time-to-report AVGCOLOR FILE   exec of the tool to its report in the window (under the
 //                                                 X display), and the tool's peak resident memory then
 //   report_bench --stb-sum FILE                   stbi_load and the sum in this process, and its peak
+//   report_bench --stb-sum-warm FILE              the same once more after a first round in this process
+//                                                 (code, file cache and allocator warm), the second timed
 #include "internal/c/zvx/report_loop.h"
 #include "internal/c/zvx/report_pixels.h"
 #include "internal/c/zvx/report_variables.h"
@@ -219,18 +221,21 @@ int time_to_report(const char *tool, const char *file) {
     return shown_ms < 0;
 }
 
-int stb_sum(const char *file) {
-    auto t0 = std::chrono::steady_clock::now();
-    int w, h, c;
-    stbi_uc *p = stbi_load(file, &w, &h, &c, 4);
-    if (!p) return 1;
-    int64_t sum = 0;
-    for (size_t i = 0, n = size_t(w) * h * 4; i < n; i += 4) sum += p[i] + p[i + 1] + p[i + 2];
-    double ms = ms_since(t0);
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("stb_sum_ms %.1f peak_kb %ld sum %lld\n", ms, u.ru_maxrss, static_cast<long long>(sum));
-    stbi_image_free(p);
+int stb_sum(const char *file, bool warm) {
+    for (int round = warm ? 0 : 1; round < 2; round++) {
+        auto t0 = std::chrono::steady_clock::now();
+        int w, h, c;
+        stbi_uc *p = stbi_load(file, &w, &h, &c, 4);
+        if (!p) return 1;
+        int64_t sum = 0;
+        for (size_t i = 0, n = size_t(w) * h * 4; i < n; i += 4) sum += p[i] + p[i + 1] + p[i + 2];
+        double ms = ms_since(t0);
+        stbi_image_free(p);
+        if (round == 0) continue;
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("stb_sum_ms %.1f peak_kb %ld sum %lld\n", ms, u.ru_maxrss, static_cast<long long>(sum));
+    }
     return 0;
 }
 
@@ -238,7 +243,8 @@ int stb_sum(const char *file) {
 
 int main(int argc, char **argv) {
     if (argc == 4 && std::strcmp(argv[1], "--time-to-report") == 0) return time_to_report(argv[2], argv[3]);
-    if (argc == 3 && std::strcmp(argv[1], "--stb-sum") == 0) return stb_sum(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--stb-sum") == 0) return stb_sum(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--stb-sum-warm") == 0) return stb_sum(argv[2], true);
     for (const char *size : {"1000x1000", "4000x3000"})
         for (const char *ext : {"png", "jpg", "bmp"}) {
             std::string file = make_file(size, ext);

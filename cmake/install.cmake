@@ -82,9 +82,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "avgcolor developers <avgcolor@libzv.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Error boxes are GTK 3 dialogs; the executable loads GTK at the first box, so dpkg-shlibdeps does not see
-# it. What it finds is added to this.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgtk-3-0")
+# Error boxes are GTK 3 dialogs, loaded at the first box, and SVG is rasterised by librsvg, loaded at the
+# first SVG: dpkg-shlibdeps does not see either in the executable. What it finds is added to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgtk-3-0, librsvg2-2 (>= 2.54.7+dfsg)")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)

@@ -146,7 +146,7 @@ struct DecoderLog : ::testing::Test {
         return false;
     }
 
-  private:
+    // The image scope's log to standard error at every level (on), or the log off.
     static void configure(bool on) {
         if (on) {
             setenv("ZORVIK_LOG_HANDLERS", "console", 1);

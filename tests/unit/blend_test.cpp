@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -69,6 +70,10 @@ TEST_F(Blend, AlphaTableMatchesTheFormulaEverywhere) {
 TEST_F(Blend, ChannelTableMatchesTheFormulaEverywhere) {
     ASSERT_NE(cblend, nullptr);
     int wrong = 0;
+    for (uint32_t a = 0; a < 256; ++a) {
+        EXPECT_EQ(cblend_row(a), cblend + (a << 16)) << a;
+        EXPECT_TRUE(cblend_row_filled(a)) << a;
+    }
     for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t s = 0; s < 256; ++s)
             for (uint32_t d = 0; d < 256; ++d)
@@ -87,6 +92,36 @@ TEST_F(Blend, PsetBlendsByAlpha) {
             pset(0, 0, col);
             EXPECT_EQ(cells()[0], expected_pset(d, col)) << std::hex << "alpha " << alpha << " over " << d;
         }
+}
+
+TEST_F(Blend, ChannelRowsAreFilledOnlyWhenTheirAlphaBlends) {
+    cblend_rows_reset_for_tests();
+    // Opaque, invisible and half-transparent colours need no channel row.
+    for (uint32_t alpha : {0u, 127u, 128u, 255u}) pset(0, 0, alpha << 24 | 0x3060F0);
+    fast_boxfill(0, 0, 7, 3, 0xFF102030);
+    for (uint32_t a = 0; a < 256; ++a) EXPECT_FALSE(cblend_row_filled(a)) << a;
+    pset(0, 0, 0x4D445566);
+    fast_boxfill(0, 1, 3, 1, 0xC8010203);
+    for (uint32_t a = 0; a < 256; ++a) EXPECT_EQ(cblend_row_filled(a), a == 0x4D || a == 0xC8) << a;
+}
+
+// Blends in a random order of alphas, over random pixels, each row filled the first time its alpha is met
+// (every row unfilled at the start), against the formulas.
+TEST_F(Blend, LazilyFilledRowsBlendAsTheFormulasSay) {
+    cblend_rows_reset_for_tests();
+    std::mt19937 random(20250104);
+    int wrong = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t d = uint32_t(random()), col = uint32_t(random());
+        const int x = int(random() % 8), y = int(random() % 4);
+        cells()[y * 8 + x] = d;
+        if (i % 2)
+            pset(x, y, col);
+        else
+            fast_boxfill(x, y, x, y, col);
+        wrong += cells()[y * 8 + x] != expected_pset(d, col);
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Blend, HalfAlphaOverOpaqueAveragesTheChannels) {

@@ -63,6 +63,8 @@ int main(int argc, char **argv) {
     FS_SaveStartDirectory();
     startup_change_to_executable_folder();
     command_initialize(argc, argv);
+    // The program's first slow step overlaps the window's start from here on.
+    if (program_early_start) program_early_start();
     // Locks already on and modifiers already down become held keys, as if pressed now.
     keyboard_startup_state();
     cmem_init_bios_keyboard_buffer();

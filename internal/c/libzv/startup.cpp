@@ -16,6 +16,7 @@ onkey_struct onkey[32];
 device_struct devices[1001];
 int32_t device_last = 0;
 int32_t screen_hide_startup = 0;
+void (*program_early_start)() = nullptr;
 
 namespace {
 std::string *start_dir = nullptr; // written once on the main thread at start-up

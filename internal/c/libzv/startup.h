@@ -34,6 +34,11 @@ extern int32_t device_last;
 // Start-up settings that a program unit may change in set_dynamic_info (all 0 for this tool).
 extern int32_t screen_hide_startup;
 
+// Work a program unit asks start-up to begin early, set in set_dynamic_info: called once the command
+// line is known and the current directory settled, before the window starts (the tool starts decoding
+// the image its command line names). Null for none.
+extern void (*program_early_start)();
+
 // The program unit's own start-up settings, called once before the tables are filled.
 void set_dynamic_info();
 

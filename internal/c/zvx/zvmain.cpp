@@ -5,10 +5,12 @@
 #include "../libzv/program_end.h"
 #include "../libzv/runtime_flags.h"
 #include "../libzv/src/logging/logging.h"
+#include "../libzv/startup.h"
 #include "../libzv/text/print.h"
 #include "../libzv/video/images.h"
 #include "../libzv/video/pixels.h"
 #include "../libzv/video/screen.h"
+#include "../parts/video/image/early_decode.h"
 #include "../parts/video/image/image.h"
 #include "libzv/src/errors/error_handle.h"
 #include "libzv/src/errors/statement_events.h"
@@ -25,11 +27,30 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // The main routine's scope lock, made on its first entry.
 static mem_lock *sf_mem_lock = nullptr;
 
-void set_dynamic_info() {}
+namespace {
+
+// The name lines 27 to 42 will load: the whole command line, without one pair of surrounding double
+// quotes; nothing for a line of spaces. Decoding it starts while the window does; the load at line 42
+// takes the pixels only if it asks for this very file, unchanged, and otherwise decodes as usual.
+void start_decoding_the_named_image() {
+    const zvs *line = func_command_str;
+    if (!line) return;
+    std::string name(reinterpret_cast<const char *>(line->chars), size_t(line->length));
+    if (name.find_first_not_of(' ') == std::string::npos) return;
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    early_decode_start(name);
+}
+
+} // namespace
+
+void set_dynamic_info() {
+    program_early_start = start_decoding_the_named_image;
+}
 
 namespace {
 

@@ -31,6 +31,25 @@ bool platform_change_directory(const char *path);
 // an ordinary character), "\\/" on Windows.
 const char *platform_path_separators();
 
+// What tells a file apart from another one and from an earlier state of itself.
+struct file_identity {
+    uint64_t device = 0, file = 0, size = 0;
+    int64_t modified_ns = 0; // modification time, in the system's resolution
+    bool operator==(const file_identity &o) const {
+        return device == o.device && file == o.file && size == o.size && modified_ns == o.modified_ns;
+    }
+};
+// The identity of the file the path names now; false when there is none.
+bool platform_file_identity(const char *path, file_identity *out);
+
+// Asks for the pages of a fresh buffer to be made resident soon, on other threads, from its end towards
+// its start, while the caller writes it from the start: the writer then meets fewer page faults. The
+// contents are never changed. Does nothing where unsupported.
+void platform_prefault_soon(void *memory, size_t bytes);
+// Forgets what is still to do for a buffer passed to platform_prefault_soon; its owner calls it before
+// freeing the buffer.
+void platform_prefault_cancel(const void *memory);
+
 // Points standard output and standard error at the console of the process that started this one, when
 // there is one and the streams do not already go somewhere of their own (a terminal's pipe). Failures
 // are silent: the streams then stay where they were. Start-up calls it first of all.

@@ -16,6 +16,9 @@ uint8_t *ablend128 = nullptr;
 
 namespace {
 
+// Which rows of cblend hold their values. Program thread.
+bool channel_row_filled[256];
+
 // Narrowed to single precision, then rounded to nearest with ties to even.
 uint8_t round_channel(double v) {
     return uint8_t(std::nearbyint(float(v)));
@@ -36,7 +39,7 @@ inline void blend_pixel(uint32_t *p, uint32_t col) {
         *p = (((d & 0xFEFEFE) + (col & 0xFEFEFE)) >> 1) | (uint32_t(row[d >> 24]) << 24);
         return;
     }
-    const uint8_t *cb = cblend + (a << 16);
+    const uint8_t *cb = cblend_row(a);
     uint32_t b = cb[((col & 0xFF) << 8) | (d & 0xFF)];
     uint32_t g = cb[(col & 0xFF00) | ((d >> 8) & 0xFF)];
     uint32_t r = cb[((col >> 8) & 0xFF00) | ((d >> 16) & 0xFF)];
@@ -47,11 +50,22 @@ inline uint32_t *pixel32(img_struct *im, int32_t x, int32_t y) {
     return reinterpret_cast<uint32_t *>(im->pixels) + int64_t(y) * im->width + x;
 }
 
+// One row of cblend: alpha in single precision, alpha x source in single, the rest in double.
+void fill_channel_row(uint8_t *out, int alpha) {
+    float fa = float(alpha / 255.0);
+    double rest = 1.0 - double(fa);
+    for (int s = 0; s < 256; s++) {
+        float fs = fa * float(s);
+        for (int d = 0; d < 256; d++) *out++ = round_channel(double(fs) + rest * d);
+    }
+}
+
 } // namespace
 
 void init_blend() {
     if (cblend) return;
-    auto *c = static_cast<uint8_t *>(malloc(size_t(1) << 24));
+    // calloc: the system hands out 16 MB as pages it maps only when a row is filled.
+    auto *c = static_cast<uint8_t *>(calloc(size_t(1) << 24, 1));
     auto *a = static_cast<uint8_t *>(malloc(size_t(1) << 16));
     if (!c || !a) {
         // Without the tables no 32-bit pixel can be drawn: out of memory ends the program.
@@ -59,15 +73,6 @@ void init_blend() {
         free(a);
         error(502);
         return;
-    }
-    uint8_t *out = c;
-    for (int alpha = 0; alpha < 256; alpha++) {
-        float fa = float(alpha / 255.0);
-        double rest = 1.0 - double(fa);
-        for (int s = 0; s < 256; s++) {
-            float fs = fa * float(s);
-            for (int d = 0; d < 256; d++) *out++ = round_channel(double(fs) + rest * d);
-        }
     }
     for (int i = 0; i < 256; i++) {
         float di = float(1.0 - double(float(i / 255.0)));
@@ -81,6 +86,25 @@ void init_blend() {
     ablend127 = a + 127 * 256;
     ablend128 = a + 128 * 256;
     cblend = c;
+}
+
+const uint8_t *cblend_row(uint32_t alpha) {
+    uint8_t *row = cblend + (size_t(alpha) << 16);
+    if (!channel_row_filled[alpha]) {
+        fill_channel_row(row, int(alpha));
+        channel_row_filled[alpha] = true;
+    }
+    return row;
+}
+
+bool cblend_row_filled(uint32_t alpha) {
+    return channel_row_filled[alpha & 255];
+}
+
+void cblend_rows_reset_for_tests() {
+    for (bool &f : channel_row_filled) f = false;
+    // Values no formula gives for most entries, so that reading a row before it is filled shows.
+    if (cblend) memset(cblend, 0xA5, size_t(1) << 24);
 }
 
 void pset(int32_t x, int32_t y, uint32_t col) {

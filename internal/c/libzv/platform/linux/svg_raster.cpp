@@ -2,7 +2,9 @@
 // 96 dots per inch, an output of the document's size truncated to whole pixels times the scale, and
 // straight (not premultiplied) red, green, blue, alpha bytes whose fully transparent pixels take the
 // colour of their visible neighbours. Documents are parsed from memory with no base file, so an SVG can
-// never make the loader read other files.
+// never make the loader read other files. librsvg (and cairo and GLib through it, some forty libraries
+// in all) is loaded at the first SVG, not at every start of the program.
+#include "libzv/src/logging/logging.h"
 #include "parts/video/image/decoded_pixels.h"
 #include "parts/video/image/image_internal.h"
 
@@ -11,8 +13,63 @@
 
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
+#include <mutex>
 
 namespace {
+
+// The library's functions, found once; all null when it could not be loaded.
+struct rsvg_functions {
+    decltype(&rsvg_handle_new_from_data) new_from_data;
+    decltype(&rsvg_handle_set_dpi) set_dpi;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsic_size_in_pixels;
+    decltype(&rsvg_handle_get_intrinsic_dimensions) intrinsic_dimensions;
+    decltype(&rsvg_handle_get_geometry_for_layer) geometry_for_layer;
+    decltype(&rsvg_handle_render_document) render_document;
+    decltype(&g_object_unref) object_unref;
+    decltype(&cairo_image_surface_create) image_surface_create;
+    decltype(&cairo_surface_status) surface_status;
+    decltype(&cairo_create) create;
+    decltype(&cairo_scale) scale;
+    decltype(&cairo_destroy) destroy;
+    decltype(&cairo_surface_flush) surface_flush;
+    decltype(&cairo_image_surface_get_data) image_surface_get_data;
+    decltype(&cairo_image_surface_get_stride) image_surface_get_stride;
+    decltype(&cairo_surface_destroy) surface_destroy;
+};
+rsvg_functions rsvg{}; // written once under load_once, read-only afterwards
+std::once_flag load_once;
+
+// Each name is looked up in librsvg and the libraries it brings (cairo, GObject).
+template <typename F> bool find(void *library, const char *name, F *out) {
+    *out = reinterpret_cast<F>(dlsym(library, name));
+    return *out != nullptr;
+}
+
+void load_rsvg() {
+    // The soname the package depends on; the library stays loaded for the rest of the process.
+    void *lib = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    rsvg_functions f{};
+    bool ok = lib && find(lib, "rsvg_handle_new_from_data", &f.new_from_data) &&
+              find(lib, "rsvg_handle_set_dpi", &f.set_dpi) &&
+              find(lib, "rsvg_handle_get_intrinsic_size_in_pixels", &f.intrinsic_size_in_pixels) &&
+              find(lib, "rsvg_handle_get_intrinsic_dimensions", &f.intrinsic_dimensions) &&
+              find(lib, "rsvg_handle_get_geometry_for_layer", &f.geometry_for_layer) &&
+              find(lib, "rsvg_handle_render_document", &f.render_document) &&
+              find(lib, "g_object_unref", &f.object_unref) &&
+              find(lib, "cairo_image_surface_create", &f.image_surface_create) &&
+              find(lib, "cairo_surface_status", &f.surface_status) && find(lib, "cairo_create", &f.create) &&
+              find(lib, "cairo_scale", &f.scale) && find(lib, "cairo_destroy", &f.destroy) &&
+              find(lib, "cairo_surface_flush", &f.surface_flush) &&
+              find(lib, "cairo_image_surface_get_data", &f.image_surface_get_data) &&
+              find(lib, "cairo_image_surface_get_stride", &f.image_surface_get_stride) &&
+              find(lib, "cairo_surface_destroy", &f.surface_destroy);
+    if (ok)
+        rsvg = f;
+    else
+        LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE, "Failed to load SVG: %s",
+                  lib ? "a function of librsvg is missing" : dlerror());
+}
 
 struct document_box {
     double x, y, width, height; // user-space rectangle shown at the output's origin, in pixels
@@ -22,19 +79,17 @@ struct document_box {
 // draws (which then also gives the origin).
 bool document_size(RsvgHandle *handle, document_box *box) {
     *box = {0, 0, 0, 0};
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &box->width, &box->height)) return true;
+    if (rsvg.intrinsic_size_in_pixels(handle, &box->width, &box->height)) return true;
     gboolean has_width, has_height, has_viewbox;
     RsvgLength width, height;
     RsvgRectangle viewbox;
-    rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &width, &has_height, &height, &has_viewbox,
-                                         &viewbox);
+    rsvg.intrinsic_dimensions(handle, &has_width, &width, &has_height, &height, &has_viewbox, &viewbox);
     if (has_viewbox) {
         box->width = viewbox.width, box->height = viewbox.height;
         return true;
     }
     RsvgRectangle viewport = {0, 0, 1e6, 1e6}, ink, logical;
-    if (!rsvg_handle_get_geometry_for_layer(handle, nullptr, &viewport, &ink, &logical, nullptr))
-        return false;
+    if (!rsvg.geometry_for_layer(handle, nullptr, &viewport, &ink, &logical, nullptr)) return false;
     *box = {ink.x, ink.y, ink.width, ink.height};
     return true;
 }
@@ -83,24 +138,24 @@ uint8_t *render(RsvgHandle *handle, int scale, int32_t *out_width, int32_t *out_
     if (!svg_output_size(box.width, box.height, scale, &w, &h)) return nullptr;
     decoded_pixels out = allocate_decoded_pixels(uint64_t(w), uint64_t(h));
     if (!out) return nullptr;
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t *surface = rsvg.image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     bool drawn = false;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_t *cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
+    if (rsvg.surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_t *cr = rsvg.create(surface);
+        rsvg.scale(cr, scale, scale);
         // The unrounded size is the viewport: the truncated one would squeeze the picture.
         RsvgRectangle viewport = {-box.x, -box.y, box.width, box.height};
         if (box.x != 0 || box.y != 0) viewport = {-box.x, -box.y, box.x + box.width, box.y + box.height};
-        drawn = rsvg_handle_render_document(handle, cr, &viewport, nullptr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
+        drawn = rsvg.render_document(handle, cr, &viewport, nullptr);
+        rsvg.destroy(cr);
+        rsvg.surface_flush(surface);
     }
     if (drawn) {
-        unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
-                      out.get(), w, h);
+        unpremultiply(rsvg.image_surface_get_data(surface), rsvg.image_surface_get_stride(surface), out.get(),
+                      w, h);
         defringe(out.get(), w, h);
     }
-    cairo_surface_destroy(surface);
+    rsvg.surface_destroy(surface);
     if (!drawn) return nullptr;
     *out_width = w;
     *out_height = h;
@@ -110,11 +165,12 @@ uint8_t *render(RsvgHandle *handle, int scale, int32_t *out_width, int32_t *out_
 } // namespace
 
 uint8_t *svg_rasterize(const char *text, size_t size, int scale, int32_t *width, int32_t *height) {
-    RsvgHandle *handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(text), gsize(size), nullptr);
+    std::call_once(load_once, load_rsvg);
+    if (!rsvg.new_from_data) return nullptr;
+    RsvgHandle *handle = rsvg.new_from_data(reinterpret_cast<const guint8 *>(text), gsize(size), nullptr);
     if (!handle) return nullptr;
-    rsvg_handle_set_dpi(handle, 96.0);
+    rsvg.set_dpi(handle, 96.0);
     uint8_t *pixels = render(handle, scale, width, height);
-    g_object_unref(handle);
+    rsvg.object_unref(handle);
     return pixels;
 }

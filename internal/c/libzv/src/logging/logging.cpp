@@ -19,6 +19,15 @@ bool scope_on[5] = {true, true, false, false, false};
 std::vector<log_handler *> *handlers = new std::vector<log_handler *>; // never freed: logging may run
 libzv_mutex *log_mutex = nullptr;                                      // until the process ends
 
+// The calling thread's capture, null when its entries go to the handlers.
+thread_local std::vector<captured_log_entry> *capture = nullptr;
+
+void write_to_handlers(log_entry *entry) {
+    libzv_mutex_lock(log_mutex);
+    for (log_handler *h : *handlers) h->write(entry);
+    libzv_mutex_unlock(log_mutex);
+}
+
 constexpr const char *level_names[] = {"TRACE", "INFO", "WARN", "ERROR"};
 constexpr const char *scope_names[] = {"runtime", "Zorvik", "libzv", "libzv-audio", "libzv-image"};
 
@@ -99,10 +108,28 @@ void libzv_vlog(loglevel level, logscope scope, const char *file, const char *fu
     entry.line = line;
     if (level == LOGLEVEL_ERROR) entry.stacktrace = libzv_log_get_stacktrace(program_frames_only);
     vsnprintf(entry.message, sizeof entry.message, format, args);
+    if (capture) {
+        capture->push_back({entry, entry.function});
+        return;
+    }
+    write_to_handlers(&entry);
+}
 
-    libzv_mutex_lock(log_mutex);
-    for (log_handler *h : *handlers) h->write(&entry);
-    libzv_mutex_unlock(log_mutex);
+void libzv_log_capture_begin(std::vector<captured_log_entry> *into) {
+    capture = into;
+}
+
+void libzv_log_capture_end() {
+    capture = nullptr;
+}
+
+void libzv_log_replay(const std::vector<captured_log_entry> &entries) {
+    for (const captured_log_entry &c : entries) {
+        log_entry entry = c.entry;
+        entry.function = c.function.c_str();
+        entry.time = double(GetTicks()) / 1000.0;
+        write_to_handlers(&entry);
+    }
 }
 
 const char *logLevelName(int32_t level) {

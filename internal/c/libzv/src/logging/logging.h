@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct zvs;
 
@@ -92,6 +93,19 @@ std::string libzv_log_resolve_symbol(uintptr_t address);
 // The friendly name of a program routine ("ZVMAIN(" → "Main Zorvik code", "SUB_X"/"FUNC_X" →
 // "X (Zorvik)"); "" when the name is not a program routine.
 std::string libzv_log_resolve_zorvik_symbol(const char *name);
+
+// An entry kept by a capture instead of written: the entry and the text its function name points to.
+struct captured_log_entry {
+    log_entry entry;
+    std::string function;
+};
+// Entries this thread logs from now on (those that pass the filter) go into `into`, in order, instead of
+// to the handlers, until libzv_log_capture_end. Work done ahead of time on another thread keeps its lines
+// so that they can be written where that work would have been done.
+void libzv_log_capture_begin(std::vector<captured_log_entry> *into);
+void libzv_log_capture_end();
+// Writes captured entries to the handlers in their order, timed now.
+void libzv_log_replay(const std::vector<captured_log_entry> &entries);
 
 // Configuration for tests: forget handlers and settings, as before libzv_log_init.
 void libzv_log_reset_for_tests();

@@ -3,6 +3,7 @@
 // decoded buffer) or 8-bit image with an exact, dithered or default palette.
 #include "image.h"
 
+#include "early_decode.h"
 #include "image_internal.h"
 #include "libzv/src/errors/error_handle.h"
 #include "libzv/src/logging/logging.h"
@@ -77,26 +78,7 @@ void parse_requirements(const zvs *requirements, load_request &req) {
     }
 }
 
-// Red, green, blue, alpha bytes into 0xAARRGGBB values (blue, green, red, alpha in memory), in place:
-// the only pass over the pixels on the tool's path, so it works on four pixels at a time.
-void convert_channels(uint8_t *pixels, int32_t width, int32_t height) {
-    typedef uint32_t u32x4 __attribute__((vector_size(16)));
-    size_t n = size_t(width) * size_t(height), i = 0;
-    for (; i + 4 <= n; i += 4) {
-        u32x4 v;
-        memcpy(&v, pixels + i * 4, sizeof v);
-        v = (v & 0xFF00FF00) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16);
-        memcpy(pixels + i * 4, &v, sizeof v);
-    }
-    for (; i < n; i++) {
-        uint32_t v;
-        memcpy(&v, pixels + i * 4, sizeof v);
-        v = (v & 0xFF00FF00) | ((v >> 16) & 0xFF) | ((v & 0xFF) << 16);
-        memcpy(pixels + i * 4, &v, sizeof v);
-    }
-}
-
-// The new image takes the buffer over: the conversion above was the only pass over the pixels.
+// The new image takes the buffer over: the channel conversion was the only pass over the pixels.
 int32_t make_32bit_image(decoded_image &dec) {
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Entering 32bpp path");
     uint32_t i = imgadopt32(dec.pixels, dec.width, dec.height);
@@ -142,14 +124,22 @@ int32_t func__loadimage(zvs *name, int32_t mode, zvs *requirements, int32_t pass
     if ((passed & 2) && requirements && requirements->length) parse_requirements(requirements, req);
 
     decoded_image dec;
+    bool converted = false;
     if (req.from_memory) {
+        early_decode_drop();
         dec = image_decode_from_memory(name->chars, size_t(name->length), req.scaler);
     } else {
         std::string path(reinterpret_cast<const char *>(name->chars), size_t(name->length));
-        dec = image_decode_from_file(path.c_str(), req.scaler);
+        // The load an early decode was started for finds its pixels ready; any other drops them.
+        bool plain = !req.eight_bit && !req.hardware && req.scaler == 0;
+        converted = plain && early_decode_take(path, &dec);
+        if (!converted) {
+            early_decode_drop();
+            dec = image_decode_from_file(path.c_str(), req.scaler);
+        }
     }
     if (!dec.pixels) return -1;
-    convert_channels(dec.pixels, dec.width, dec.height);
+    if (!converted) image_convert_channels(dec.pixels, dec.width, dec.height);
 
     int32_t handle = req.eight_bit ? make_8bit_image(dec, req.adaptive) : make_32bit_image(dec);
     if (handle == -1) return -1;

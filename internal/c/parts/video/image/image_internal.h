@@ -20,6 +20,8 @@ extern const int image_scaler_factors[image_scaler_count];
 
 decoded_image image_decode_from_file(const char *path, int scaler);
 decoded_image image_decode_from_memory(const uint8_t *data, size_t size, int scaler);
+// Red, green, blue, alpha bytes into 0xAARRGGBB values (blue, green, red, alpha in memory), in place.
+void image_convert_channels(uint8_t *pixels, int32_t width, int32_t height);
 // Scales img in place by the scaler's factor; on failure the pixels stay as they are.
 void image_scale(decoded_image &img, int scaler);
 

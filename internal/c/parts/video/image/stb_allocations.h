@@ -20,3 +20,16 @@ struct stb_allocation_cap {
 
     uint64_t previous;
 };
+
+// While the object lives, this thread's first stb_image allocation of exactly `bytes` gets a buffer
+// made (zeroed) when the object was, whose pages the page populating has been making resident since:
+// a JPEG's result, which stb_image asks for only after decoding every component plane. Unused, it is
+// freed with the object. Buffers too small to matter are not made ahead.
+struct stb_result_ahead {
+    explicit stb_result_ahead(uint64_t bytes);
+    ~stb_result_ahead();
+    stb_result_ahead(const stb_result_ahead &) = delete;
+    stb_result_ahead &operator=(const stb_result_ahead &) = delete;
+
+    bool made = false; // this object made the buffer (none was waiting already)
+};

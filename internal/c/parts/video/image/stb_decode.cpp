@@ -69,6 +69,25 @@ uint8_t *expand_pnm_16bit(stbi_us *samples, int w, int h, int channels) {
     return out.release();
 }
 
+// stb_image takes what starts with a JPEG start-of-image marker (0xFF fill bytes, then 0xD8) for a
+// JPEG, before it tries any other format.
+bool is_jpeg(byte_source &input) {
+    input.rewind();
+    if (input.get8() != 0xFF) return false;
+    uint8_t b;
+    while ((b = input.get8()) == 0xFF && !input.at_end()) {
+    }
+    return b == 0xD8;
+}
+
+// The size of the result stb_image allocates for a JPEG asked for 4 channels (one byte more than the
+// pixels), or 0 for anything else: its decoder allocates the result last, after every component plane,
+// so the result can be made ahead and its pages populated while the planes are decoded. (The other
+// formats allocate their result early, or hold their compressed data until then.)
+uint64_t jpeg_result_bytes(bool jpeg, bool known, int w, int h) {
+    return jpeg && known ? uint64_t(w) * uint64_t(h) * 4 + 1 : 0;
+}
+
 } // namespace
 
 uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
@@ -79,12 +98,15 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
     if (refused(input)) return nullptr;
     if (is_psd(input)) return psd_load(input, w, h, c);
     bool pnm = is_binary_pnm(input);
+    bool jpeg = is_jpeg(input);
+    // The checks above read the file through their own buffer: stb_image starts again from the start.
     if (fseek(f, 0, SEEK_SET) != 0) return nullptr;
     int iw = 0, ih = 0, ic = 0;
     bool known = stbi_info_from_file(f, &iw, &ih, &ic);
     uint64_t bytes;
     if (!size_allowed(known, iw, ih, &bytes)) return nullptr;
     stb_allocation_cap cap(bytes);
+    stb_result_ahead result(jpeg_result_bytes(jpeg, known, iw, ih));
     if (pnm && stbi_is_16_bit_from_file(f)) {
         stbi_us *samples = stbi_load_from_file_16(f, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
@@ -105,6 +127,7 @@ uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h
     uint64_t cap_bytes;
     if (!size_allowed(known, iw, ih, &cap_bytes)) return nullptr;
     stb_allocation_cap cap(cap_bytes);
+    stb_result_ahead result(jpeg_result_bytes(is_jpeg(input), known, iw, ih));
     if (is_binary_pnm(input) && stbi_is_16_bit_from_memory(bytes, len)) {
         stbi_us *samples = stbi_load_16_from_memory(bytes, len, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
