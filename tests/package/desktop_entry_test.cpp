@@ -170,7 +170,7 @@ class InstalledEntry : public ::testing::Test {
         XSync(dpy, False);
         ASSERT_TRUE(wait_for_size(dpy, win, 800, 600, kTimeoutMs));
         std::vector<std::string> expected = screen_rows(want), rows;
-        expected.resize(37);
+        expected.resize(37, std::string(100, ' '));
         poll_until([&] { return (rows = window_text(dpy, win)) == expected; }, kTimeoutMs);
         EXPECT_EQ(rows, expected) << "shown:\n" << join_rows(rows) << "expected:\n" << join_rows(expected);
         ASSERT_TRUE(focus_window(dpy, win, kTimeoutMs));
