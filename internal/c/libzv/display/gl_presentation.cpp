@@ -45,6 +45,9 @@ namespace {
 
 int64_t idle_last_tick = 0;
 double idle_budget = 0;
+bool idle_waiting = false; // the idle callback is waiting out a period, until idle_wait_end (ms)
+int64_t idle_wait_end = 0;
+bool window_work_asked = false; // the last draw asked freeglut to reshape the window or go full screen
 bool display_request_busy = false;
 bool window_size_fixed = false; // the window has been fixed to a frame size once
 int32_t letterbox_img = 0;      // 1 x 1 opaque black, made at the first bar
@@ -172,6 +175,7 @@ void present() {
         if (size.reshape) {
             glutReshapeWindow(size.width, size.height);
             glutPostRedisplay();
+            window_work_asked = true;
         }
     }
     const full_screen_action fs = decide_full_screen(fw, fh);
@@ -180,11 +184,13 @@ void present() {
         platform_window_fix_size(fw, fh);
         glutReshapeWindow(fs.width, fs.height);
         glutPostRedisplay();
+        window_work_asked = true;
     }
     if (fs.enter) {
         // A window manager may refuse full screen to a window whose frame is fixed.
         platform_window_free_size();
         glutFullScreen();
+        window_work_asked = true;
     }
 
     environment__window_width = current_window_width;
@@ -357,21 +363,36 @@ void sub__fps(double rate, int32_t passed) {
 
 void GLUT_IDLEFUNC() {
     platform_window_poll();
-    libzv_process_glut_queue();
+    // A period's wait cut short by an event carries on below; messages queued meanwhile run at once.
+    const bool messages = libzv_glut_messages_waiting();
+    if (!idle_waiting || messages) libzv_process_glut_queue();
+    // freeglut carries out what a message or the last draw asked of it (a move, a reshape) only once this
+    // callback has returned: no waiting before that.
+    const bool glut_work = messages || window_work_asked;
+    window_work_asked = false;
 
-    // Sleep off what is left of this frame's period; carry at most one period of lag.
-    const double period = 1000.0 / max_fps.load(std::memory_order_relaxed);
-    int64_t now = GetTicks();
-    idle_budget += period - double(now - idle_last_tick);
-    idle_last_tick = now;
-    if (idle_budget > 0) {
-        platform_sleep_ms(int64_t(idle_budget));
-        int64_t after = GetTicks();
-        idle_budget -= double(after - idle_last_tick);
-        idle_last_tick = after;
-    } else {
-        while (idle_budget < -period) idle_budget += period;
+    if (!idle_waiting) {
+        // Sleep off what is left of this frame's period; carry at most one period of lag.
+        const double period = 1000.0 / max_fps.load(std::memory_order_relaxed);
+        int64_t now = GetTicks();
+        idle_budget += period - double(now - idle_last_tick);
+        idle_last_tick = now;
+        if (!(idle_budget > 0)) {
+            while (idle_budget < -period) idle_budget += period;
+            glutPostRedisplay();
+            return;
+        }
+        idle_waiting = true;
+        idle_wait_end = idle_last_tick + int64_t(idle_budget);
     }
+    // The wait gives way to events and requests for the window thread: freeglut handles them and calls
+    // back here, and the redraw request still comes when the period is over.
+    const int64_t left = idle_wait_end - GetTicks();
+    if (left > 0 && (glut_work || platform_window_wait(left))) return;
+    idle_waiting = false;
+    int64_t after = GetTicks();
+    idle_budget -= double(after - idle_last_tick);
+    idle_last_tick = after;
     glutPostRedisplay();
 }
 

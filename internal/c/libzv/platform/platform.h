@@ -110,6 +110,10 @@ void platform_window_fix_size(int width, int height);
 // Handles the layer's own window events (file drops, exposure); called at the top of every idle
 // callback.
 void platform_window_poll();
+// Waits at most ms milliseconds (none for 0 or less) for something the window thread must handle: events
+// on the window layer's connection or on this layer's own, or a wake-up from platform_window_wake.
+// Returns true when one of those came (or was already there), false when the time ran out.
+bool platform_window_wait(int64_t ms);
 // Window thread: the function called from platform_window_poll when part of the window was uncovered
 // and its pixels are lost (nothing keeps a copy of them without a compositor).
 void platform_window_set_expose_handler(void (*handler)());
@@ -123,6 +127,8 @@ void platform_window_free_size();
 // The calls below may come from any thread: they share one connection of the layer's own, serialised,
 // and never freeglut's. Before a window is adopted they answer false (the desktop size still answers).
 
+// Ends the window thread's platform_window_wait in progress, or its next one, at once.
+void platform_window_wake();
 // True when the window has the keyboard focus.
 bool platform_window_has_focus();
 // True when the window is minimised.

@@ -2,6 +2,7 @@
 #include "glut_message.h"
 
 #include "glut-main-thread.h"
+#include "libzv/platform/platform.h"
 
 #include <GL/freeglut.h>
 #include <atomic>
@@ -89,11 +90,20 @@ void libzv_queue_glut_message(glut_message *msg) {
         libzv_mutex_lock(queue_lock);
         queue->push_back(msg);
         libzv_mutex_unlock(queue_lock);
+        // The window thread may be waiting out its redraw period.
+        platform_window_wake();
     } else if (msg->reply) {
         completion_finish(msg->reply);
     } else {
         delete msg;
     }
+}
+
+bool libzv_glut_messages_waiting() {
+    libzv_mutex_lock(queue_lock);
+    const bool waiting = !queue->empty();
+    libzv_mutex_unlock(queue_lock);
+    return waiting;
 }
 
 void libzv_process_glut_queue() {
