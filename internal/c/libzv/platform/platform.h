@@ -78,6 +78,16 @@ struct platform_key_state {
 // Reads the current state. Safe from any thread (the connection is serialised).
 platform_key_state platform_read_key_state();
 
+// The three lock toggles alone, as the system last reported them: cheap enough to read every few
+// milliseconds (no round trip to a server). A change shows here as soon as its report has arrived, at
+// most a few milliseconds after platform_read_key_state would show it. Safe from any thread.
+struct platform_lock_state {
+    bool caps_lock_on;
+    bool num_lock_on;
+    bool scroll_lock_on;
+};
+platform_lock_state platform_read_lock_state();
+
 // The keyboard map keeps no Scroll Lock state, so the layer keeps the toggle: the key intake flips it on
 // each Scroll Lock press it sees.
 void platform_scroll_lock_flip();
