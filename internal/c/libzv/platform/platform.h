@@ -124,6 +124,9 @@ void platform_window_poll();
 // on the window layer's connection or on this layer's own, or a wake-up from platform_window_wake.
 // Returns true when one of those came (or was already there), false when the time ran out.
 bool platform_window_wait(int64_t ms);
+// Whether the window may have moved, changed size or frame, or been shown or hidden since the last
+// call: false only when the layer saw for certain that none of that happened.
+bool platform_window_take_geometry_change();
 // Window thread: the function called from platform_window_poll when part of the window was uncovered
 // and its pixels are lost (nothing keeps a copy of them without a compositor).
 void platform_window_set_expose_handler(void (*handler)());

@@ -108,9 +108,10 @@ bool libzv_glut_messages_waiting() {
 
 void libzv_process_glut_queue() {
     libzv_mutex_lock(queue_lock);
-    // Every time, under the lock: a window manager may change the frame without freeglut reporting it,
-    // and a waiting query then returns only after a refresh that began after it was queued.
-    refresh_cached_window_values();
+    // Under the lock: a waiting query then returns only after a refresh that began after it was queued. A
+    // window manager may change the frame without freeglut reporting it, so the platform layer says when
+    // the values may have changed; each refresh costs several round trips to the server.
+    if (!queue->empty() || platform_window_take_geometry_change()) refresh_cached_window_values();
     while (!queue->empty()) {
         glut_message *msg = queue->front();
         queue->pop_front();

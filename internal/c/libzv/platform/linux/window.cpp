@@ -237,7 +237,10 @@ void platform_window_adopt(uint64_t native_window) {
     xdnd_adopt(dpy, window_x11_window);
     // Every client that selects these gets its own copy of the events: freeglut keeps its own. Button
     // presses are freeglut's alone (only one client may select them).
-    XSelectInput(dpy, window_x11_window, ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XSelectInput(dpy, window_x11_window,
+                 ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                     PropertyChangeMask);
+    window_geometry_watch(dpy, window_x11_window);
     // Without it, a held key repeats as release-press pairs, and XTEST input brings a release before
     // each press.
     Bool supported = False;
@@ -272,6 +275,7 @@ void platform_window_poll() {
                 return;
             }
             XNextEvent(connection, &event);
+            window_geometry_note(connection, event);
         }
         uint32_t key = 0;
         int kind = event_kind(event, &key);

@@ -27,3 +27,10 @@ platform_drop *xdnd_handle_event(Display *dpy, XEvent &event);
 void xdnd_check_timeout(Display *dpy);
 // Hands an accepted drop to the runtime's handler. Without the lock: the handler may take its own.
 void xdnd_deliver(platform_drop *drop);
+
+// The window's geometry (window_geometry.cpp). With the lock held.
+// Watches the window's ancestors for moves, along with the window itself (which selects its own
+// structure and property reports).
+void window_geometry_watch(Display *dpy, Window window);
+// One event of the connection: notes a change of what the window's position and frame depend on.
+void window_geometry_note(Display *dpy, const XEvent &event);

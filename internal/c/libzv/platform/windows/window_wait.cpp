@@ -27,3 +27,8 @@ bool platform_window_wait(int64_t ms) {
 void platform_window_wake() {
     if (HANDLE event = wake_event()) SetEvent(event);
 }
+
+bool platform_window_take_geometry_change() {
+    // Nothing here watches the window's frame: it may always have changed.
+    return true;
+}
