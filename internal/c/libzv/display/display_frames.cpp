@@ -5,6 +5,7 @@
 #include "display_frames.h"
 
 #include "display_order.h"
+#include "hardware_commands.h"
 #include "libzv/platform/platform.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/error_handle.h"
@@ -53,6 +54,13 @@ void grant_display_lock() {
         flags_notify_all();
         platform_sleep_ms(0);
     }
+}
+
+// Marks the pass done. Only a thread waiting for this pass needs waking (one whose display request it
+// ended, or one that cleared display_called to see the next pass), not every flag waiter at 30 passes a
+// second.
+void finish_display_pass(bool requested) {
+    if (display_called.exchange(1) == 0 || requested) flags_notify_all();
 }
 
 // Reserves a record: FRAME_BUILDING with the next order. The window thread may take a ready record at
@@ -264,8 +272,7 @@ void display() {
     const bool requested = autodisplay.load() == -1;
     grant_display_lock();
     if (screen_hide.load()) {
-        display_called.store(1);
-        flags_notify_all();
+        finish_display_pass(requested);
         return;
     }
     if (lock_display.load() == 0) {
@@ -282,18 +289,20 @@ void display() {
             screen_last_valid.store(1);
             rec.state.store(FRAME_READY, std::memory_order_release);
             last_hardware_display_frame_order.store(order, std::memory_order_release);
+            platform_window_wake(); // the window thread may be resting with nothing to draw
         } else {
             // A skipped frame leaves the copies half-updated: the next pass composes from scratch.
             if (result == compose_result::failed) screen_last_valid.store(0);
             last_hardware_display_frame_order.store(order, std::memory_order_release);
             rec.state.store(FRAME_FREE, std::memory_order_release);
+            // Waiting hardware commands are drawn with the order they belong to, which just moved.
+            if (hardware_commands_pending() > 0) platform_window_wake();
         }
     }
     grant_display_lock();
     int32_t pending = -1;
     if (requested) autodisplay.compare_exchange_strong(pending, 0);
-    display_called.store(1);
-    flags_notify_all();
+    finish_display_pass(requested);
 }
 
 void display_frames_reset() {
