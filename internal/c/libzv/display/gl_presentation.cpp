@@ -405,7 +405,7 @@ void GLUT_IDLEFUNC() {
             platform_window_wait(idle_rest_ms);
             return;
         }
-        // A new period begins now; the rest has used up any budget, so the redraw is requested at once.
+        // A new period begins: its redraw comes once the budget is spent, at once after a long rest.
         idle_resting = false;
     }
     if (!idle_waiting) {

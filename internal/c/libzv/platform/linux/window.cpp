@@ -301,7 +301,7 @@ void platform_window_poll() {
 }
 
 bool platform_window_has_focus() {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     if (!window_x11_window) return false;
     Display *dpy = window_x11_display();
     if (!dpy) return false;
@@ -320,7 +320,7 @@ bool platform_window_has_focus() {
 }
 
 bool platform_window_minimised() {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     if (!window_x11_window) return false;
     Display *dpy = window_x11_display();
     if (!dpy) return false;
@@ -330,14 +330,14 @@ bool platform_window_minimised() {
 }
 
 void platform_desktop_size(int *width, int *height) {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     Display *dpy = window_x11_display();
     *width = dpy ? DisplayWidth(dpy, DefaultScreen(dpy)) : 0;
     *height = dpy ? DisplayHeight(dpy, DefaultScreen(dpy)) : 0;
 }
 
 void platform_window_focus(uint64_t native_window) {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     Display *dpy = window_x11_display();
     if (!dpy || !native_window) return;
     Window w = Window(native_window), root = DefaultRootWindow(dpy);
@@ -362,7 +362,7 @@ void platform_window_focus(uint64_t native_window) {
 }
 
 void platform_window_accept_drops(bool accept) {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     Display *dpy = window_x11_display();
     if (!dpy || !window_x11_window) return;
     xdnd_set_accepting(dpy, accept);

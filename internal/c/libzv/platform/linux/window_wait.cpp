@@ -63,3 +63,8 @@ void platform_window_wake() {
     ssize_t written = write(fd, &one, sizeof one);
     (void)written; // a full counter is already a wake-up
 }
+
+window_x11_query_lock::~window_x11_query_lock() {
+    Display *dpy = window_x11_display();
+    if (dpy && window_x11_window && XEventsQueued(dpy, QueuedAlready) > 0) platform_window_wake();
+}

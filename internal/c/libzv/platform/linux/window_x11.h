@@ -11,6 +11,13 @@
 extern std::mutex window_x11_lock;
 // The adopted window; 0 before adoption.
 extern Window window_x11_window;
+// The lock for the calls that may come from any thread. Their round trips may read events for the
+// window thread into the connection's queue, where its wait (window_wait.cpp) cannot see them: when the
+// lock goes, the window thread is woken for them.
+struct window_x11_query_lock {
+    std::lock_guard<std::mutex> guard{window_x11_lock};
+    ~window_x11_query_lock();
+};
 // The connection, opened on first use; null without a display. The caller holds the lock. Errors the
 // server reports for its requests are counted, never fatal: other clients can hand us windows that vanish.
 Display *window_x11_display();
