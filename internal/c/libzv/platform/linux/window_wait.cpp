@@ -48,11 +48,15 @@ bool platform_window_wait(int64_t ms) {
         if (layer_fd >= 0) fds[count++] = {layer_fd, POLLIN, 0};
     }
     const int wake = wake_fd();
-    if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
+    pollfd *wake_entry = nullptr;
+    if (wake >= 0) {
+        wake_entry = &fds[count];
+        fds[count++] = {wake, POLLIN, 0};
+    }
     if (queued) return true;
     int ready = poll(fds, count, ms > 0 ? int(ms) : 0);
     if (ready < 0 && errno == EINTR) ready = 1; // a signal: look again at once
-    if (wake >= 0) drain_wakes(wake);
+    if (ready > 0 && wake_entry && (wake_entry->revents & POLLIN)) drain_wakes(wake);
     return ready > 0;
 }
 
