@@ -305,6 +305,42 @@ TEST_F(DisplayFrames, ThirtyTwoBitPageIsCopiedExactlyAndAnUnchangedOneDiscarded)
     EXPECT_EQ(force_display_update.load(), 0);
 }
 
+// While the program waits in a quiet spell the builder trusts the match it found in that spell; a page
+// changed outside the spell it matched in is always compared and shown.
+TEST_F(DisplayFrames, ThirtyTwoBitPageChangedOutsideTheQuietSpellItMatchedInIsShown) {
+    struct {
+        const char *what;
+        bool quiet_at_match;  // the unchanged pass that matched ran in a spell
+        bool quiet_at_change; // the page changes in a spell that began after that match
+    } cases[] = {
+        {"changed after the spell it matched in", true, false},
+        {"changed, then a new spell", true, true},
+        {"matched outside a spell, changed, then a spell", false, true},
+        {"matched and changed outside any spell", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        display_frames_reset();
+        screen_last_valid = 0;
+        screen_image(64, 48);
+        auto *px = reinterpret_cast<uint32_t *>(display_page.load()->pixels);
+        for (int32_t i = 0; i < 64 * 48; ++i) px[i] = 0xFF000000u | uint32_t(i);
+        display();
+        window_takes_newest();
+        if (c.quiet_at_match) program_quiet_begin();
+        display(); // unchanged
+        display(); // unchanged, trusted within the spell
+        EXPECT_EQ(count_in(FRAME_READY), 0);
+        program_quiet_end();
+        px[100] ^= 0x00FFFFFFu;
+        if (c.quiet_at_change) program_quiet_begin();
+        display();
+        program_quiet_end();
+        ASSERT_EQ(count_in(FRAME_READY), 1);
+        EXPECT_EQ(published().pixels[100], px[100]);
+    }
+}
+
 TEST_F(DisplayFrames, PalettePageIsTranslatedThroughItsPalette) {
     zvg_screen(13, 0, 0, 0, 0, 1);
     img_struct *p = display_page.load();

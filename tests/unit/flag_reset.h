@@ -11,4 +11,5 @@ inline void reset_runtime_flags() {
     stop_program = 0;
     exit_ok = 0;
     zvevent = 0;
+    program_quiet_end();
 }

@@ -227,6 +227,28 @@ TEST_F(KeyWait, SleepIgnoresAPressBeforeItAndReleases) {
     EXPECT_GE(GetTicks() - start, 50);
 }
 
+// The wait tells the frame builder that the program changes no image meanwhile: one quiet spell, which
+// an event the statement-boundary check handles ends (and a new one begins after it).
+TEST_F(KeyWait, SleepIsAQuietSpellThatAnEventEnds) {
+    zvevent = 0;
+    ASSERT_EQ(program_quiet_spell.load() & 1, 0u);
+    std::atomic<uint64_t> first{0}, second{0};
+    std::thread window([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        first = program_quiet_spell.load();
+        zvevent = 1; // nothing pending: the check only clears it
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        second = program_quiet_spell.load();
+        keydown('x');
+    });
+    sub_sleep(0, 0);
+    window.join();
+    EXPECT_EQ(first.load() & 1, 1u);
+    EXPECT_EQ(second.load() & 1, 1u);
+    EXPECT_NE(second.load(), first.load());
+    EXPECT_EQ(program_quiet_spell.load() & 1, 0u);
+}
+
 // (Stopping is not tried here: the statement-boundary check each poll runs parks the thread for good.)
 TEST_F(KeyWait, SleepReturnsAtOnceWhileAnErrorIsPending) {
     error(5);

@@ -7,6 +7,7 @@
 //   track_position  waits until the cached window position reads (30, 40), then ends
 //   critical  raises error 502, which shows its box and ends the process
 //   first_frame  waits for the window's first buffer swap, reports the wall-clock time in ns, then ends
+//   slow_period  one redraw a second; reports how long ten waiting queries took in ms, then ends
 #include "libzv/display/gl_presentation.h"
 #include "libzv/program_end.h"
 #include "libzv/runtime_flags.h"
@@ -76,6 +77,16 @@ void exercise_queue() {
     probe_report("window_width", libzv_glut_get(GLUT_WINDOW_WIDTH)); // also waits until the title is set
 }
 
+// The window thread waits out a one-second redraw period between requests; queries must not wait with it.
+void queries_during_a_slow_period() {
+    sub__fps(1, 2);
+    libzv_glut_get(GLUT_WINDOW_WIDTH); // the rate is seen from the next period on
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; i++) libzv_glut_get(GLUT_WINDOW_WIDTH);
+    const auto took = std::chrono::steady_clock::now() - start;
+    probe_report("queries_ms", std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+}
+
 } // namespace
 
 void set_dynamic_info() {
@@ -103,6 +114,8 @@ void ZVMAIN(void *) {
         while (frames_presented.load() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         auto now = std::chrono::system_clock::now().time_since_epoch();
         probe_report("first_frame_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    } else if (s == "slow_period") {
+        queries_during_a_slow_period();
     } else if (s == "idle") {
         wait_until_set(stop_program);
     }

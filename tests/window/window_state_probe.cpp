@@ -8,7 +8,8 @@
 //   screen       desktop size; moves, centres, hides and shows the window; waits to be minimised
 //   drop         accepts dropped files and reads the first drop that arrives, name by name
 //   frame        after each of "frame1" to "frame3" (the test has put the window in a frame of its own),
-//                reports the window position, border width and header height as the program reads them
+//                reports the window position, border width and header height as the program reads them;
+//                after "moved" (the test has moved that frame), the position once the cached one changed
 #include "libzv/display/gl_presentation.h"
 #include "libzv/display/window_state.h"
 #include "libzv/program_end.h"
@@ -117,6 +118,15 @@ void frame_values() {
         probe_report(("header" + n).c_str(), libzv_glut_get(GLUT_WINDOW_HEADER_HEIGHT));
         probe_report(("read" + n).c_str(), 1);
     }
+    // Then the frame moves: nothing is asked of the window thread, the cached position still follows.
+    const int x = libzv_glut_get(GLUT_WINDOW_X), y = libzv_glut_get(GLUT_WINDOW_Y);
+    wait_for_go("moved");
+    for (int i = 0; i < 5000; i++) {
+        if (libzv_glut_get(GLUT_WINDOW_X) != x || libzv_glut_get(GLUT_WINDOW_Y) != y) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    probe_report("moved_x", libzv_glut_get(GLUT_WINDOW_X));
+    probe_report("moved_y", libzv_glut_get(GLUT_WINDOW_Y));
 }
 
 } // namespace

@@ -193,7 +193,8 @@ TEST_F(WindowStateTest, MoveHideShowMinimisedAndFixedSize) {
 }
 
 // The window moves into frames of the test's own, as a reparenting window manager would put it; freeglut
-// reports none of it, and the program still reads the frame's border and header at once.
+// reports none of it, and the program still reads the frame's border and header at once. Then the last
+// frame moves, which tells the window itself nothing: the cached position follows all the same.
 TEST_F(WindowStateTest, CachedFrameValuesFollowAnUnreportedFrameChange) {
     start("frame");
     Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);
@@ -203,6 +204,7 @@ TEST_F(WindowStateTest, CachedFrameValuesFollowAnUnreportedFrameChange) {
         int frame_x, frame_y, border, header;
     } frames[] = {{20, 30, 4, 27}, {50, 10, 9, 3}, {5, 60, 0, 41}};
     int round = 0;
+    Window last_frame = 0;
     for (const auto &f : frames) {
         round++;
         Window frame = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), f.frame_x, f.frame_y,
@@ -217,7 +219,14 @@ TEST_F(WindowStateTest, CachedFrameValuesFollowAnUnreportedFrameChange) {
         EXPECT_TRUE(has_line(seen, "y" + n + "=" + std::to_string(f.frame_y + f.header))) << seen;
         EXPECT_TRUE(has_line(seen, "border" + n + "=" + std::to_string(f.border))) << seen;
         EXPECT_TRUE(has_line(seen, "header" + n + "=" + std::to_string(f.header))) << seen;
+        last_frame = frame;
     }
+    XMoveWindow(dpy, last_frame, 70, 80);
+    XSync(dpy, False);
+    go("moved");
+    ASSERT_TRUE(wait_for_report("moved_y")) << seen;
+    EXPECT_TRUE(has_line(seen, "moved_x=70")) << seen;
+    EXPECT_TRUE(has_line(seen, "moved_y=121")) << seen; // the header of 41 stays above the window
     finish();
 }
 

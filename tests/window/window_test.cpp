@@ -74,6 +74,18 @@ TEST_F(WindowTest, QueueRunsInOrderAnswersFromCacheAndCopiesTitles) {
     read_all(c.err_fd);
 }
 
+// Between redraw requests the window thread waits; a request from the program thread ends that wait.
+// Ten queries at one redraw a second would take some nine seconds if each waited for the next period.
+TEST_F(WindowTest, QueriesAreAnsweredWithoutWaitingForTheNextRedraw) {
+    child_process c = probe("slow_period");
+    EXPECT_EQ(wait_for_exit(c, kTimeoutMs), 0);
+    const std::string out = read_all(c.out_fd);
+    const size_t at = out.find("queries_ms=");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_LT(std::stol(out.substr(at + 11)), 1000) << out;
+    read_all(c.err_fd);
+}
+
 TEST_F(WindowTest, CachedPositionFollowsAMoveFromOutside) {
     child_process c = probe("track_position");
     Window w = find_window_by_name(dpy, "Untitled", kTimeoutMs);

@@ -3,6 +3,7 @@
 #include "display_loop.h"
 
 #include "display/display_frames.h"
+#include "keyboard/key_codes.h"
 #include "keyboard/key_intake.h"
 #include "libzv/src/storage/cmem.h"
 #include "platform/platform.h"
@@ -23,6 +24,14 @@ uint32_t bios_ticks_for(uint64_t ms_since_midnight) {
 }
 
 namespace {
+
+// Whether the lock toggles differ from the held lock keys. The sync itself asks the server; the toggles
+// here come from its reports, so while nothing changes the display loop asks it nothing.
+bool lock_keys_out_of_step() {
+    const platform_lock_state s = platform_read_lock_state();
+    return s.caps_lock_on != (keyheld(key_caps_lock) != 0) || s.num_lock_on != (keyheld(key_num_lock) != 0) ||
+           s.scroll_lock_on != (keyheld(key_scroll_lock_on) != 0);
+}
 
 void update_bios_ticks() {
     uint32_t ticks = bios_ticks_for(uint64_t(func_timer(0.001, 1) * 1000));
@@ -63,7 +72,7 @@ void MAIN_LOOP(void *) {
         }
         vertical_retrace_in_progress.store(0);
         // Lock keys turned by the user arrive as their presses and releases on the other cycles.
-        if (!toggle) keyboard_sync_locks();
+        if (!toggle && lock_keys_out_of_step()) keyboard_sync_locks();
     }
     display_loop_shutdown();
 }

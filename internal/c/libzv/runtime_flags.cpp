@@ -14,6 +14,7 @@ std::atomic<uint8_t> stop_program{0};
 std::atomic<int32_t> exit_ok{0};
 std::atomic<int32_t> exit_code{0};
 std::atomic<int32_t> zvevent{0};
+std::atomic<uint64_t> program_quiet_spell{0};
 std::atomic<int32_t> dont_call_sub_gl{0};
 std::atomic<int32_t> sub_gl_called{0};
 

@@ -43,6 +43,17 @@ extern std::atomic<int32_t> zvevent;
 extern std::atomic<int32_t> dont_call_sub_gl;
 // Nonzero while the GL rendering hook runs; nothing in this runtime runs one.
 extern std::atomic<int32_t> sub_gl_called;
+// The program thread's word that it changes no image for a while (it waits for a key with nothing else
+// to do): odd during such a quiet spell, moved on at each start and end, so the frame builder can tell
+// that the spell in which it last read the screen page still lasts and the page is as it was then. Only
+// the program thread writes.
+extern std::atomic<uint64_t> program_quiet_spell;
+inline void program_quiet_begin() {
+    if ((program_quiet_spell.load(std::memory_order_relaxed) & 1) == 0) program_quiet_spell.fetch_add(1);
+}
+inline void program_quiet_end() {
+    if ((program_quiet_spell.load(std::memory_order_relaxed) & 1) != 0) program_quiet_spell.fetch_add(1);
+}
 
 // Waiting for the flags goes through one mutex and condition variable rather than std::atomic::wait:
 // GCC 12's libstdc++ can lose that wait's wake-up where the system has no futex (mingw-w64, where the

@@ -5,6 +5,7 @@
 #include "display_frames.h"
 
 #include "display_order.h"
+#include "hardware_commands.h"
 #include "libzv/platform/platform.h"
 #include "libzv/runtime_flags.h"
 #include "libzv/src/errors/error_handle.h"
@@ -53,6 +54,27 @@ void grant_display_lock() {
         flags_notify_all();
         platform_sleep_ms(0);
     }
+}
+
+// The last time the 32-bit page was found equal to a frame (or copied into one): the program's quiet
+// spell then, the page's pixels and the frame's order. While that spell lasts and that frame is still
+// the newest, the page needs no comparing: only the program thread changes images, and it changes none
+// during a spell. Builder only.
+struct page_match {
+    uint64_t spell = 0; // even: no spell, no trust
+    const uint8_t *pixels = nullptr;
+    int64_t order = 0;
+    bool still_holds(uint64_t now, const uint8_t *page_pixels, int64_t newest_order) const {
+        return (spell & 1) != 0 && spell == now && pixels == page_pixels && order == newest_order;
+    }
+};
+page_match page_matched;
+
+// Marks the pass done. Only a thread waiting for this pass needs waking (one whose display request it
+// ended, or one that cleared display_called to see the next pass), not every flag waiter at 30 passes a
+// second.
+void finish_display_pass(bool requested) {
+    if (display_called.exchange(1) == 0 || requested) flags_notify_all();
 }
 
 // Reserves a record: FRAME_BUILDING with the next order. The window thread may take a ready record at
@@ -200,22 +222,31 @@ bool display_frame_grow(display_frame_record &rec) {
 
 compose_result display_compose_32bit_page(const img_struct &page, display_frame_record &rec) {
     const int64_t bytes = int64_t(page.width) * page.height * 4;
+    // Read before the page: a spell that still lasts at the next pass lasted all through this one.
+    const uint64_t spell = program_quiet_spell.load();
     bool changed = true;
     if (!force_display_update.load() && screen_last_valid.load()) {
         int32_t prev = display_frame_newest_shown_or_ready();
         if (prev >= 0) {
             const display_frame_record &p = display_frame[prev];
             if (int64_t(p.width) * p.height * 4 == bytes) {
-                page_reads_begin();
-                changed =
-                    displayorder_screen.load() != 0 && memcmp(p.pixels, page.pixels, size_t(bytes)) != 0;
-                page_reads_end();
+                if (displayorder_screen.load() == 0) {
+                    changed = false;
+                } else if (page_matched.still_holds(spell, page.pixels, p.order.load())) {
+                    changed = false; // no image has changed since the page matched this frame
+                } else {
+                    page_reads_begin();
+                    changed = memcmp(p.pixels, page.pixels, size_t(bytes)) != 0;
+                    page_reads_end();
+                    if (!changed) page_matched = {spell, page.pixels, p.order.load()};
+                }
             }
         }
     }
     if (!changed) return compose_result::unchanged;
     if (!display_frame_grow(rec)) return compose_result::failed;
     page_copy(display_surface_offset, page.pixels, size_t(bytes));
+    page_matched = {spell, page.pixels, rec.order.load()};
     return compose_result::finished;
 }
 
@@ -264,8 +295,7 @@ void display() {
     const bool requested = autodisplay.load() == -1;
     grant_display_lock();
     if (screen_hide.load()) {
-        display_called.store(1);
-        flags_notify_all();
+        finish_display_pass(requested);
         return;
     }
     if (lock_display.load() == 0) {
@@ -282,18 +312,20 @@ void display() {
             screen_last_valid.store(1);
             rec.state.store(FRAME_READY, std::memory_order_release);
             last_hardware_display_frame_order.store(order, std::memory_order_release);
+            platform_window_wake(); // the window thread may be resting with nothing to draw
         } else {
             // A skipped frame leaves the copies half-updated: the next pass composes from scratch.
             if (result == compose_result::failed) screen_last_valid.store(0);
             last_hardware_display_frame_order.store(order, std::memory_order_release);
             rec.state.store(FRAME_FREE, std::memory_order_release);
+            // Waiting hardware commands are drawn with the order they belong to, which just moved.
+            if (hardware_commands_pending() > 0) platform_window_wake();
         }
     }
     grant_display_lock();
     int32_t pending = -1;
     if (requested) autodisplay.compare_exchange_strong(pending, 0);
-    display_called.store(1);
-    flags_notify_all();
+    finish_display_pass(requested);
 }
 
 void display_frames_reset() {
@@ -307,6 +339,7 @@ void display_frames_reset() {
     H3C0_blink_enable.store(1);
     force_display_update.store(0);
     display_called.store(0);
+    page_matched = {};
     if (screen_last != screen_last_start) free(screen_last);
     screen_last = screen_last_start;
     screen_last_size = 1;

@@ -45,6 +45,12 @@ namespace {
 
 int64_t idle_last_tick = 0;
 double idle_budget = 0;
+bool idle_waiting = false; // the idle callback is waiting out a period, until idle_wait_end (ms)
+int64_t idle_wait_end = 0;
+bool window_work_asked = false; // the last draw asked freeglut to reshape the window or go full screen
+bool idle_resting = false;      // a period ended with nothing to draw; no new period until something is
+// How long a rest lasts at most: the layer's poll also gives up on drops whose data never came.
+constexpr int64_t idle_rest_ms = 1000;
 bool display_request_busy = false;
 bool window_size_fixed = false; // the window has been fixed to a frame size once
 int32_t letterbox_img = 0;      // 1 x 1 opaque black, made at the first bar
@@ -125,6 +131,39 @@ void draw_layers(const display_frame_record &n, int64_t snapshot) {
     }
 }
 
+redraw_reasons redraw_reasons_now(bool new_frame, int64_t snapshot, bool commands, uint32_t settings) {
+    redraw_reasons why{};
+    why.new_frame = new_frame;
+    why.order_moved = last_rendered_hardware_display_frame_order != snapshot;
+    why.full_screen_pending = full_screen_set.load(std::memory_order_acquire) != -1;
+    why.resized = os_resize_event != 0;
+    why.exposed = window_exposed;
+    why.settings_changed = settings != last_draw_settings;
+    why.commands_now = commands;
+    why.commands_last_draw = last_draw_had_commands;
+    return why;
+}
+
+// Whether a redraw requested now would draw, without taking anything.
+bool redraw_due() {
+    const frame_pick pick = pick_display_frame();
+    if (pick.next < 0) return false;
+    return redraw_needed(redraw_reasons_now(
+        pick.next != pick.shown, last_hardware_display_frame_order.load(std::memory_order_acquire),
+        hardware_commands_pending() > 0, presentation_settings_generation.load(std::memory_order_acquire)));
+}
+
+// The end of a redraw period: a redraw request, unless it would draw nothing. Then the idle callback
+// rests until something arrives that may need one (the frame builder and the program wake the window
+// thread for what they change). Commands drawn last time wait for the builder's next pass to go: no
+// rest while they are up.
+void request_redraw_or_rest() {
+    if (last_draw_had_commands || redraw_due())
+        glutPostRedisplay();
+    else
+        idle_resting = true;
+}
+
 void present() {
     frame_pick pick = pick_display_frame();
     if (pick.next < 0) return;
@@ -138,15 +177,7 @@ void present() {
     const int64_t snapshot = last_hardware_display_frame_order.load(std::memory_order_acquire);
     const bool commands = hardware_commands_pending() > 0;
     const uint32_t settings = presentation_settings_generation.load(std::memory_order_acquire);
-    redraw_reasons why{};
-    why.new_frame = new_frame;
-    why.order_moved = last_rendered_hardware_display_frame_order != snapshot;
-    why.full_screen_pending = full_screen_set.load(std::memory_order_acquire) != -1;
-    why.resized = os_resize_event != 0;
-    why.exposed = window_exposed;
-    why.settings_changed = settings != last_draw_settings;
-    why.commands_now = commands;
-    why.commands_last_draw = last_draw_had_commands;
+    const redraw_reasons why = redraw_reasons_now(new_frame, snapshot, commands, settings);
     if (!redraw_needed(why)) {
         last_rendered_hardware_display_frame_order = snapshot;
         return;
@@ -172,6 +203,7 @@ void present() {
         if (size.reshape) {
             glutReshapeWindow(size.width, size.height);
             glutPostRedisplay();
+            window_work_asked = true;
         }
     }
     const full_screen_action fs = decide_full_screen(fw, fh);
@@ -180,11 +212,13 @@ void present() {
         platform_window_fix_size(fw, fh);
         glutReshapeWindow(fs.width, fs.height);
         glutPostRedisplay();
+        window_work_asked = true;
     }
     if (fs.enter) {
         // A window manager may refuse full screen to a window whose frame is fixed.
         platform_window_free_size();
         glutFullScreen();
+        window_work_asked = true;
     }
 
     environment__window_width = current_window_width;
@@ -335,6 +369,7 @@ bool redraw_needed(const redraw_reasons &why) {
 
 void presentation_settings_changed() {
     presentation_settings_generation.fetch_add(1, std::memory_order_release);
+    platform_window_wake();
 }
 
 void presentation_window_exposed() {
@@ -357,22 +392,45 @@ void sub__fps(double rate, int32_t passed) {
 
 void GLUT_IDLEFUNC() {
     platform_window_poll();
+    const bool messages = libzv_glut_messages_waiting();
     libzv_process_glut_queue();
+    // freeglut carries out what a message or the last draw asked of it (a move, a reshape) only once this
+    // callback has returned: no waiting before that.
+    const bool glut_work = messages || window_work_asked;
+    window_work_asked = false;
 
-    // Sleep off what is left of this frame's period; carry at most one period of lag.
-    const double period = 1000.0 / max_fps.load(std::memory_order_relaxed);
-    int64_t now = GetTicks();
-    idle_budget += period - double(now - idle_last_tick);
-    idle_last_tick = now;
-    if (idle_budget > 0) {
-        platform_sleep_ms(int64_t(idle_budget));
-        int64_t after = GetTicks();
-        idle_budget -= double(after - idle_last_tick);
-        idle_last_tick = after;
-    } else {
-        while (idle_budget < -period) idle_budget += period;
+    if (idle_resting) {
+        if (glut_work) return;
+        if (!redraw_due()) {
+            platform_window_wait(idle_rest_ms);
+            return;
+        }
+        // A new period begins: its redraw comes once the budget is spent, at once after a long rest.
+        idle_resting = false;
     }
-    glutPostRedisplay();
+    if (!idle_waiting) {
+        // Sleep off what is left of this frame's period; carry at most one period of lag.
+        const double period = 1000.0 / max_fps.load(std::memory_order_relaxed);
+        int64_t now = GetTicks();
+        idle_budget += period - double(now - idle_last_tick);
+        idle_last_tick = now;
+        if (!(idle_budget > 0)) {
+            while (idle_budget < -period) idle_budget += period;
+            request_redraw_or_rest();
+            return;
+        }
+        idle_waiting = true;
+        idle_wait_end = idle_last_tick + int64_t(idle_budget);
+    }
+    // The wait gives way to events and requests for the window thread: freeglut handles them and calls
+    // back here, and the period's redraw request still comes when the period is over.
+    const int64_t left = idle_wait_end - GetTicks();
+    if (left > 0 && (glut_work || platform_window_wait(left))) return;
+    idle_waiting = false;
+    int64_t after = GetTicks();
+    idle_budget -= double(after - idle_last_tick);
+    idle_last_tick = after;
+    request_redraw_or_rest();
 }
 
 void GLUT_RESHAPE_FUNC(int width, int height) {

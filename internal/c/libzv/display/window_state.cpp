@@ -124,6 +124,7 @@ void sub__fullscreen(int32_t method, int32_t passed) {
     // yet set full_screen, so a comparison with it here could drop this request. The draw carries out
     // a request for the mode it shows as nothing.
     full_screen_set.store(mode, std::memory_order_release);
+    platform_window_wake(); // the window thread may be resting: the change happens at its next draw
     force_display_update.store(1, std::memory_order_release);
 }
 

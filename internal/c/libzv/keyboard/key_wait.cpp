@@ -53,16 +53,18 @@ void sub__keyclear(int32_t which, int32_t passed) {
     // Keys typed into a console would be flushed here too; this runtime reads no console input.
 }
 
-void sub_sleep(int32_t seconds, int32_t) {
-    if (error_pending()) return;
-    sleep_break.store(0, std::memory_order_release);
-    const double start = double(GetTicks());
-    const double limit = 1000.0 * seconds;
-    // The source is never the console here (no console image exists), so the console wait is not needed.
+namespace {
+
+// The wait itself, from its start time and limit in milliseconds.
+void wait_for_key_or_time(double start, double limit) {
     for (;;) {
         // A close request, a pause or an error raised meanwhile is handled while the program waits. The
-        // wait is inside a statement and has no line of its own.
+        // wait is inside a statement and has no line of its own. What the check runs for an event ends
+        // the quiet spell: it is the program's own doing.
+        const bool event = zvevent.load() != 0;
+        if (event) program_quiet_end();
         evnt(0, 0, nullptr);
+        if (event) program_quiet_begin();
         if (sleep_break.load(std::memory_order_acquire) || stop_program.load(std::memory_order_acquire))
             return;
         if (limit <= 0) {
@@ -78,6 +80,18 @@ void sub_sleep(int32_t seconds, int32_t) {
         }
         platform_sleep_ms(9);
     }
+}
+
+} // namespace
+
+void sub_sleep(int32_t seconds, int32_t) {
+    if (error_pending()) return;
+    sleep_break.store(0, std::memory_order_release);
+    // The source is never the console here (no console image exists), so the console wait is not needed.
+    // While it waits, the program draws nothing: the frame builder need not compare the screen again.
+    program_quiet_begin();
+    wait_for_key_or_time(double(GetTicks()), 1000.0 * seconds);
+    program_quiet_end();
 }
 
 void sub__mapunicode(int32_t code_point, int32_t index) {

@@ -104,6 +104,16 @@ struct platform_key_state {
 // Reads the current state. Safe from any thread (the connection is serialised).
 platform_key_state platform_read_key_state();
 
+// The three lock toggles alone, as the system last reported them: cheap enough to read every few
+// milliseconds (no round trip to a server). A change shows here as soon as its report has arrived, at
+// most a few milliseconds after platform_read_key_state would show it. Safe from any thread.
+struct platform_lock_state {
+    bool caps_lock_on;
+    bool num_lock_on;
+    bool scroll_lock_on;
+};
+platform_lock_state platform_read_lock_state();
+
 // The keyboard map keeps no Scroll Lock state, so the layer keeps the toggle: the key intake flips it on
 // each Scroll Lock press it sees.
 void platform_scroll_lock_flip();
@@ -140,6 +150,13 @@ void platform_window_fix_size(int width, int height);
 // Handles the layer's own window events (file drops, exposure); called at the top of every idle
 // callback.
 void platform_window_poll();
+// Waits at most ms milliseconds (none for 0 or less) for something the window thread must handle: events
+// on the window layer's connection or on this layer's own, or a wake-up from platform_window_wake.
+// Returns true when one of those came (or was already there), false when the time ran out.
+bool platform_window_wait(int64_t ms);
+// Whether the window may have moved, changed size or frame, or been shown or hidden since the last
+// call: false only when the layer saw for certain that none of that happened.
+bool platform_window_take_geometry_change();
 // Window thread: the function called from platform_window_poll when part of the window was uncovered
 // and its pixels are lost (nothing keeps a copy of them without a compositor).
 void platform_window_set_expose_handler(void (*handler)());
@@ -153,6 +170,8 @@ void platform_window_free_size();
 // The calls below may come from any thread: they share one connection of the layer's own, serialised,
 // and never freeglut's. Before a window is adopted they answer false (the desktop size still answers).
 
+// Ends the window thread's platform_window_wait in progress, or its next one, at once.
+void platform_window_wake();
 // True when the window has the keyboard focus.
 bool platform_window_has_focus();
 // True when the window is minimised.

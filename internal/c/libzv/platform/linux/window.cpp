@@ -194,7 +194,10 @@ void platform_window_adopt(uint64_t native_window) {
     xdnd_adopt(dpy, window_x11_window);
     // Every client that selects these gets its own copy of the events: freeglut keeps its own. Button
     // presses are freeglut's alone (only one client may select them).
-    XSelectInput(dpy, window_x11_window, ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XSelectInput(dpy, window_x11_window,
+                 ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                     PropertyChangeMask);
+    window_geometry_watch(dpy, window_x11_window);
     // Without it, a held key repeats as release-press pairs, and XTEST input brings a release before
     // each press. It holds for this connection alone; freeglut's own key events go unused.
     Bool supported = False;
@@ -229,6 +232,7 @@ void platform_window_poll() {
                 return;
             }
             XNextEvent(connection, &event);
+            window_geometry_note(connection, event);
         }
         uint32_t key = 0;
         int kind = event_kind(event, &key);
@@ -258,7 +262,7 @@ void platform_window_poll() {
 }
 
 bool platform_window_has_focus() {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     if (!window_x11_window) return false;
     Display *dpy = window_x11_display();
     if (!dpy) return false;
@@ -277,7 +281,7 @@ bool platform_window_has_focus() {
 }
 
 bool platform_window_minimised() {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     if (!window_x11_window) return false;
     Display *dpy = window_x11_display();
     if (!dpy) return false;
@@ -287,14 +291,14 @@ bool platform_window_minimised() {
 }
 
 void platform_desktop_size(int *width, int *height) {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     Display *dpy = window_x11_display();
     *width = dpy ? DisplayWidth(dpy, DefaultScreen(dpy)) : 0;
     *height = dpy ? DisplayHeight(dpy, DefaultScreen(dpy)) : 0;
 }
 
 void platform_window_focus(uint64_t native_window) {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     Display *dpy = window_x11_display();
     if (!dpy || !native_window) return;
     Window w = Window(native_window), root = DefaultRootWindow(dpy);
@@ -319,7 +323,7 @@ void platform_window_focus(uint64_t native_window) {
 }
 
 void platform_window_accept_drops(bool accept) {
-    std::lock_guard<std::mutex> guard(window_x11_lock);
+    window_x11_query_lock guard;
     Display *dpy = window_x11_display();
     if (!dpy || !window_x11_window) return;
     xdnd_set_accepting(dpy, accept);

@@ -11,6 +11,13 @@
 extern std::mutex window_x11_lock;
 // The adopted window; 0 before adoption.
 extern Window window_x11_window;
+// The lock for the calls that may come from any thread. Their round trips may read events for the
+// window thread into the connection's queue, where its wait (window_wait.cpp) cannot see them: when the
+// lock goes, the window thread is woken for them.
+struct window_x11_query_lock {
+    std::lock_guard<std::mutex> guard{window_x11_lock};
+    ~window_x11_query_lock();
+};
 // The connection, opened on first use; null without a display. The caller holds the lock. Errors the
 // server reports for its requests are counted, never fatal: other clients can hand us windows that vanish.
 Display *window_x11_display();
@@ -36,3 +43,10 @@ platform_drop *xdnd_handle_event(Display *dpy, XEvent &event);
 void xdnd_check_timeout(Display *dpy);
 // Hands an accepted drop to the runtime's handler. Without the lock: the handler may take its own.
 void xdnd_deliver(platform_drop *drop);
+
+// The window's geometry (window_geometry.cpp). With the lock held.
+// Watches the window's ancestors for moves, along with the window itself (which selects its own
+// structure and property reports).
+void window_geometry_watch(Display *dpy, Window window);
+// One event of the connection: notes a change of what the window's position and frame depend on.
+void window_geometry_note(Display *dpy, const XEvent &event);

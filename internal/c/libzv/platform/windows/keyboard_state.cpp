@@ -33,6 +33,10 @@ platform_key_state platform_read_key_state() {
     return s;
 }
 
+platform_lock_state platform_read_lock_state() {
+    return {toggled(VK_CAPITAL), toggled(VK_NUMLOCK), toggled(VK_SCROLL)};
+}
+
 void platform_scroll_lock_flip() {
     // The system turns Scroll Lock's toggle itself on each press.
 }

@@ -1,6 +1,7 @@
 // The window-thread message queue, its cache of window values, and the message classes.
 #include "libzv/src/threads/glut_message.h"
 
+#include "libzv/platform/platform.h"
 #include "libzv/src/threads/window_thread_state.h"
 
 #include <GL/freeglut.h>
@@ -89,6 +90,8 @@ void libzv_queue_glut_message(glut_message *msg) {
         libzv_mutex_lock(queue_lock);
         queue->push_back(msg);
         libzv_mutex_unlock(queue_lock);
+        // The window thread may be waiting out its redraw period.
+        platform_window_wake();
     } else if (msg->reply) {
         completion_finish(msg->reply);
     } else {
@@ -96,11 +99,19 @@ void libzv_queue_glut_message(glut_message *msg) {
     }
 }
 
+bool libzv_glut_messages_waiting() {
+    libzv_mutex_lock(queue_lock);
+    const bool waiting = !queue->empty();
+    libzv_mutex_unlock(queue_lock);
+    return waiting;
+}
+
 void libzv_process_glut_queue() {
     libzv_mutex_lock(queue_lock);
-    // Every time, under the lock: a window manager may change the frame without freeglut reporting it,
-    // and a waiting query then returns only after a refresh that began after it was queued.
-    refresh_cached_window_values();
+    // Under the lock: a waiting query then returns only after a refresh that began after it was queued. A
+    // window manager may change the frame without freeglut reporting it, so the platform layer says when
+    // the values may have changed; each refresh costs several round trips to the server.
+    if (!queue->empty() || platform_window_take_geometry_change()) refresh_cached_window_values();
     while (!queue->empty()) {
         glut_message *msg = queue->front();
         queue->pop_front();

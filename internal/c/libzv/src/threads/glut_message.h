@@ -87,9 +87,11 @@ class glut_message_exit_program : public glut_message {
 // Queues a message. While the window is not up a message is not executed: a waiting sender is released
 // at once (a glut_message_get then answers 0) and a fire-and-forget message is deleted.
 void libzv_queue_glut_message(glut_message *msg);
-// Window thread only, once per idle callback: refreshes the cached window values and executes every
-// queued message.
+// Window thread only, from the idle callback (once per redraw period, and whenever messages wait):
+// refreshes the cached window values and executes every queued message.
 void libzv_process_glut_queue();
+// Whether messages wait for the window thread.
+bool libzv_glut_messages_waiting();
 
 // Fire-and-forget wrappers; they return before the window thread acts.
 void libzv_glut_set_cursor(int style);
