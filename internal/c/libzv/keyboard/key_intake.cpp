@@ -13,6 +13,8 @@
 #include "libzv/src/storage/cmem.h"
 #include "unicode_map.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,6 +32,14 @@ uint8_t port60h_event[256] = {0x81};
 std::atomic<int32_t> port60h_events{0};
 
 std::atomic<int32_t> sleep_break{0};
+
+namespace {
+
+// A press wakes the key wait's nap through these; the flag itself stays the truth.
+std::mutex sleep_break_lock;
+std::condition_variable sleep_break_changed;
+
+} // namespace
 std::atomic<uint8_t> suspend_program{0};
 
 namespace {
@@ -444,8 +454,16 @@ void keydown(uint32_t code) {
         std::lock_guard<std::recursive_mutex> guard(intake_lock);
         press(code);
     }
-    // Every press ends a key wait, whatever it did.
+    // Every press ends a key wait, whatever it did, at once rather than at the wait's next check.
     sleep_break.store(1, std::memory_order_release);
+    { std::lock_guard<std::mutex> guard(sleep_break_lock); }
+    sleep_break_changed.notify_all();
+}
+
+void sleep_break_nap(int64_t ms) {
+    std::unique_lock<std::mutex> guard(sleep_break_lock);
+    sleep_break_changed.wait_for(guard, std::chrono::milliseconds(ms),
+                                 [] { return sleep_break.load(std::memory_order_acquire) != 0; });
 }
 
 void keyup(uint32_t code) {

@@ -65,6 +65,8 @@ void scancodeup(int32_t scan);
 
 // 1 after any key press, whatever the key did. Key intake sets it; the key wait clears and polls it.
 extern std::atomic<int32_t> sleep_break;
+// Program thread: sleeps ms milliseconds, or less when a key press sets sleep_break meanwhile.
+void sleep_break_nap(int64_t ms);
 // Bit 0 set while the program is paused (Pause, or Ctrl+Num Lock); the next key press clears it. Key
 // intake writes; the statement-boundary check waits while it is set.
 extern std::atomic<uint8_t> suspend_program;

@@ -1,7 +1,6 @@
 // Reading and waiting for keys on the program thread.
 #include "key_wait.h"
 
-#include "../platform/platform.h"
 #include "../runtime_flags.h"
 #include "key_intake.h"
 #include "libzv/src/errors/error_handle.h"
@@ -67,18 +66,19 @@ void wait_for_key_or_time(double start, double limit) {
         if (event) program_quiet_begin();
         if (sleep_break.load(std::memory_order_acquire) || stop_program.load(std::memory_order_acquire))
             return;
+        // Between checks it naps 9 ms, cut short by a key press.
         if (limit <= 0) {
-            platform_sleep_ms(9);
+            sleep_break_nap(9);
             continue;
         }
         const double now = double(GetTicks());
         if (start > now || now - start >= limit) return; // a clock that ran backwards ends the wait
         const int64_t remaining = std::max<int64_t>(1, int64_t(limit - (now - start)));
         if (remaining < 10) {
-            platform_sleep_ms(remaining);
+            sleep_break_nap(remaining);
             return;
         }
-        platform_sleep_ms(9);
+        sleep_break_nap(9);
     }
 }
 
