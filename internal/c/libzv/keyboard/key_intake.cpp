@@ -32,17 +32,17 @@ uint8_t port60h_event[256] = {0x81};
 std::atomic<int32_t> port60h_events{0};
 
 std::atomic<int32_t> sleep_break{0};
-
-namespace {
-
-// A press wakes the key wait's nap through these; the flag itself stays the truth.
-std::mutex sleep_break_lock;
-std::condition_variable sleep_break_changed;
-
-} // namespace
 std::atomic<uint8_t> suspend_program{0};
 
 namespace {
+
+// A press wakes the key wait's nap through this; the flag itself stays the truth. Never destroyed: the
+// program thread may still nap while the process runs its exit handlers.
+struct sleep_break_waker {
+    std::mutex lock;
+    std::condition_variable changed;
+};
+sleep_break_waker *const waker = new sleep_break_waker;
 
 // Serialises the producers (the window thread and the display loop's lock sync) and the clear
 // operations, so every ring below has one writer at a time. Recursive: a press calls the public
@@ -456,14 +456,16 @@ void keydown(uint32_t code) {
     }
     // Every press ends a key wait, whatever it did, at once rather than at the wait's next check.
     sleep_break.store(1, std::memory_order_release);
-    { std::lock_guard<std::mutex> guard(sleep_break_lock); }
-    sleep_break_changed.notify_all();
+    {
+        std::lock_guard<std::mutex> guard(waker->lock); // a nap between its check and its wait sees it
+    }
+    waker->changed.notify_all();
 }
 
 void sleep_break_nap(int64_t ms) {
-    std::unique_lock<std::mutex> guard(sleep_break_lock);
-    sleep_break_changed.wait_for(guard, std::chrono::milliseconds(ms),
-                                 [] { return sleep_break.load(std::memory_order_acquire) != 0; });
+    std::unique_lock<std::mutex> guard(waker->lock);
+    waker->changed.wait_for(guard, std::chrono::milliseconds(ms),
+                            [] { return sleep_break.load(std::memory_order_acquire) != 0; });
 }
 
 void keyup(uint32_t code) {
