@@ -75,6 +75,7 @@ void exercise_queue() {
     libzv_glut_set_window_title(title);
     memset(title, 'x', sizeof title - 1);
     probe_report("window_width", libzv_glut_get(GLUT_WINDOW_WIDTH)); // also waits until the title is set
+    wait_for_go("title_seen");
 }
 
 // The window thread waits out a one-second redraw period between requests; queries must not wait with it.

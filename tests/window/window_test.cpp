@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "libzv/platform/platform.h"
+#include "probe_pacing.h"
 #include "x11_helpers.h"
 
 #include <X11/XKBlib.h>
@@ -62,9 +63,12 @@ TEST_F(WindowTest, WindowIsUntitled640x400AndBlackAndClosesLikeAWindowManagerAsk
 }
 
 TEST_F(WindowTest, QueueRunsInOrderAnswersFromCacheAndCopiesTitles) {
-    child_process c = probe("queue");
+    go_directory go;
+    ASSERT_TRUE(go.create());
+    child_process c = spawn_probe({"ZV_PROBE=queue", go.env()});
     Window w = find_window_by_name(dpy, "Copied title", kTimeoutMs);
     EXPECT_NE(w, 0u) << "the title set from the program thread did not arrive intact";
+    go.go("title_seen"); // the probe ends only now, so the titled window cannot come and go unseen
     EXPECT_EQ(wait_for_exit(c, kTimeoutMs), 0);
     std::string out = read_all(c.out_fd);
     EXPECT_NE(out.find("in_order=1\n"), std::string::npos) << out;
