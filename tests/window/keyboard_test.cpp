@@ -89,16 +89,22 @@ struct KeyboardTest : ::testing::Test {
     bool wait_for(const std::string &line, int timeout_ms = kTimeoutMs) {
         return poll_until([&] { return reported(line); }, timeout_ms);
     }
-    // The value of the first report of key after the report after_line, or "?" when there is none.
+    // The value of the first report of key after the report after_line, waiting for it as long as the
+    // other waits do (the probe writes its reports one line at a time); "?" when none came.
     std::string value_after(const std::string &after_line, const std::string &key) {
-        read_reports();
-        std::string text = "\n" + seen;
-        size_t at = text.find("\n" + after_line + "\n");
-        if (at == std::string::npos) return "?";
-        size_t k = text.find("\n" + key + "=", at + 1);
-        if (k == std::string::npos) return "?";
-        size_t start = k + key.size() + 2, end = text.find('\n', start);
-        return end == std::string::npos ? "?" : text.substr(start, end - start);
+        std::string value = "?";
+        poll_until([&] {
+            read_reports();
+            std::string text = "\n" + seen;
+            size_t at = text.find("\n" + after_line + "\n");
+            size_t k = at == std::string::npos ? at : text.find("\n" + key + "=", at + 1);
+            size_t start = k == std::string::npos ? k : k + key.size() + 2;
+            size_t end = start == std::string::npos ? start : text.find('\n', start);
+            if (end == std::string::npos) return false;
+            value = text.substr(start, end - start);
+            return true;
+        });
+        return value;
     }
     // Every key the probe read from the BIOS buffer so far, as hex bytes.
     std::string all_keys_read() {
