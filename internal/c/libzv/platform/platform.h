@@ -61,13 +61,13 @@ void platform_name_this_thread(const char *name);
 // ---- integer division by zero ----
 
 // Traps integer division by zero, and the quotient overflow the processor reports the same way, on every
-// thread from now on. The first trapped thread wakes platform_division_by_zero_wait and is then held
-// where it faulted until the process ends: it must never run the division again. Later traps are held
-// too. Calling it again does no harm.
+// thread from now on. The first trap wakes platform_division_by_zero_wait. A thread whose division
+// faulted is then held where it faulted until the process ends: it must never run the division again.
+// A thread the signal was only sent to (kill, tgkill) goes on, so it releases whatever it holds while
+// the report ends the process. Calling it again does no harm.
 void platform_division_by_zero_trap();
-// Blocks until a trapped division wakes it, and returns the thread that trapped (which is held and will
-// never run again); for the one thread that reports it. When the trap is this thread's own (while it
-// waits), it returns this thread.
+// Blocks until the first trap wakes it, and returns the thread that trapped; for the one thread that
+// reports it (which may itself be the thread the signal was sent to).
 std::thread::id platform_division_by_zero_wait();
 
 // ---- code modules (stack traces) ----

@@ -121,6 +121,11 @@ void run_box_thread() {
     const gtk_library *gtk = gtk_library_load();
     bool up = false;
     if (gtk) {
+        // Without a session bus (and no accessibility bus named) there is no accessibility bus to
+        // reach, and looking for one makes D-Bus start a bus of its own and wait on it: the box could
+        // take 25 s to appear. A desktop session has the bus, and accessibility works as in any program.
+        if (!getenv("DBUS_SESSION_BUS_ADDRESS") && !getenv("AT_SPI_BUS_ADDRESS"))
+            setenv("NO_AT_BRIDGE", "1", 0);
         gtk->disable_setlocale();
         gtk->set_prgname(program_file_name().c_str());
         up = gtk->init_check(nullptr, nullptr);

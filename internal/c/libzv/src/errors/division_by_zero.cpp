@@ -28,7 +28,8 @@ namespace {
 } // namespace
 
 void division_by_zero_install() {
+    // The trap first: a signal that comes before the reporter waits is then kept for it, not fatal.
+    platform_division_by_zero_trap();
     static std::once_flag reporter;
     std::call_once(reporter, [] { std::thread(report_division_by_zero).detach(); });
-    platform_division_by_zero_trap();
 }
