@@ -49,6 +49,10 @@ void platform_prefault_soon(void *memory, size_t bytes);
 // Forgets what is still to do for a buffer passed to platform_prefault_soon; its owner calls it before
 // freeing the buffer.
 void platform_prefault_cancel(const void *memory);
+// Gives the memory of the whole pages inside [memory, memory + bytes) of a private, writable buffer back
+// to the system; they read as zeros afterwards and take memory again only when touched. False where
+// unsupported or refused: the contents are then unchanged.
+bool platform_discard_pages(void *memory, size_t bytes);
 
 // Points standard output and standard error at the console of the process that started this one, when
 // there is one and the streams do not already go somewhere of their own (a terminal's pipe). Failures

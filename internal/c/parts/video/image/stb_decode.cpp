@@ -69,23 +69,28 @@ uint8_t *expand_pnm_16bit(stbi_us *samples, int w, int h, int channels) {
     return out.release();
 }
 
-// stb_image takes what starts with a JPEG start-of-image marker (0xFF fill bytes, then 0xD8) for a
-// JPEG, before it tries any other format.
-bool is_jpeg(byte_source &input) {
+// The rows of a non-interlaced PNG as its header declares them, for stb_png_rows_in_place; no rows for
+// anything else. stb_image inflates (width * depth + 7) / 8 bytes a row for each component it
+// unfilters (one for a palette), after the row's filter byte, and unfilters into at most 4 channels.
+png_rows png_layout(byte_source &input) {
+    static const uint8_t signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
     input.rewind();
-    if (input.get8() != 0xFF) return false;
-    uint8_t b;
-    while ((b = input.get8()) == 0xFF && !input.at_end()) {
+    for (uint8_t b : signature)
+        if (input.get8() != b) return {};
+    uint32_t length = input.get32be(), type = input.get32be();
+    if (type == 0x43674249) { // CgBI, before the header of an iPhone's PNG
+        input.skip(uint64_t(length) + 4);
+        input.get32be();
+        type = input.get32be();
     }
-    return b == 0xD8;
-}
-
-// The size of the result stb_image allocates for a JPEG asked for 4 channels (one byte more than the
-// pixels), or 0 for anything else: its decoder allocates the result last, after every component plane,
-// so the result can be made ahead and its pages populated while the planes are decoded. (The other
-// formats allocate their result early, or hold their compressed data until then.)
-uint64_t jpeg_result_bytes(bool jpeg, bool known, int w, int h) {
-    return jpeg && known ? uint64_t(w) * uint64_t(h) * 4 + 1 : 0;
+    if (type != 0x49484452) return {}; // IHDR
+    uint64_t width = input.get32be(), height = input.get32be();
+    uint8_t depth = input.get8(), color = input.get8();
+    input.skip(2);                    // compression and filter methods
+    if (input.get8() != 0) return {}; // interlaced
+    uint64_t components = color == 3 ? 1 : (color & 2 ? 3 : 1) + (color & 4 ? 1 : 0);
+    uint64_t row = (width * depth + 7) / 8 * components + 1;
+    return {height, row, width * 4 * (depth == 16 ? 2 : 1)};
 }
 
 } // namespace
@@ -98,7 +103,7 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
     if (refused(input)) return nullptr;
     if (is_psd(input)) return psd_load(input, w, h, c);
     bool pnm = is_binary_pnm(input);
-    bool jpeg = is_jpeg(input);
+    png_rows layout = png_layout(input);
     // The checks above read the file through their own buffer: stb_image starts again from the start.
     if (fseek(f, 0, SEEK_SET) != 0) return nullptr;
     int iw = 0, ih = 0, ic = 0;
@@ -106,12 +111,12 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
     uint64_t bytes;
     if (!size_allowed(known, iw, ih, &bytes)) return nullptr;
     stb_allocation_cap cap(bytes);
-    stb_result_ahead result(jpeg_result_bytes(jpeg, known, iw, ih));
     if (pnm && stbi_is_16_bit_from_file(f)) {
         stbi_us *samples = stbi_load_from_file_16(f, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
     }
-    return stbi_load_from_file(f, w, h, c, 4);
+    stb_png_rows_in_place in_place(layout);
+    return stb_load_rgba_from_file(f, w, h, c);
 }
 
 uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h, int32_t *c) {
@@ -127,10 +132,10 @@ uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h
     uint64_t cap_bytes;
     if (!size_allowed(known, iw, ih, &cap_bytes)) return nullptr;
     stb_allocation_cap cap(cap_bytes);
-    stb_result_ahead result(jpeg_result_bytes(is_jpeg(input), known, iw, ih));
     if (is_binary_pnm(input) && stbi_is_16_bit_from_memory(bytes, len)) {
         stbi_us *samples = stbi_load_16_from_memory(bytes, len, w, h, c, 0);
         return expand_pnm_16bit(samples, *w, *h, *c);
     }
-    return stbi_load_from_memory(bytes, len, w, h, c, 4);
+    stb_png_rows_in_place in_place(png_layout(input));
+    return stb_load_rgba_from_memory(bytes, len, w, h, c);
 }
