@@ -282,8 +282,8 @@ TEST_F(StbMemory, ALargePngDecodesToStbImagesOwnPixels) {
 
 TEST(DiscardPages, WholePagesReadZeroAndTheEdgesKeepTheirBytes) {
     const size_t page = 4096, bytes = 64 * page;
-    auto *buffer = static_cast<uint8_t *>(aligned_alloc(page, bytes));
-    ASSERT_NE(buffer, nullptr);
+    std::vector<uint8_t> storage(bytes + page);
+    uint8_t *buffer = storage.data() + (page - reinterpret_cast<uintptr_t>(storage.data()) % page) % page;
     struct range {
         size_t from, count;
     };
@@ -305,7 +305,6 @@ TEST(DiscardPages, WholePagesReadZeroAndTheEdgesKeepTheirBytes) {
         EXPECT_TRUE(discarded);
 #endif
     }
-    free(buffer);
 }
 
 } // namespace
