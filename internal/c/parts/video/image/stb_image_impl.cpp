@@ -204,8 +204,9 @@ using ycbcr_kernel = void (*)(stbi_uc *out, const stbi_uc *y, const stbi_uc *cb,
 struct jpeg_conversion {
     stbi__jpeg *jpeg = nullptr;
     ycbcr_kernel convert = nullptr;
-    int rows = 0;                       // result rows converted
-    uintptr_t released[4] = {};         // each plane is given back below this address
+    int rows = 0;               // result rows converted
+    uintptr_t released[4] = {}; // each plane is given back below this address
+    uintptr_t release_step[4] = {};
     unsigned char *result = nullptr;    // the first row
     unsigned char *populated = nullptr; // the result is asked to be populated below this
     unsigned char *result_end = nullptr;
@@ -223,10 +224,11 @@ bool paced(size_t bytes) {
     return kernel && bytes == size_t(4) * z->s->img_x * z->s->img_y + 1;
 }
 
-// The result is populated a window ahead of the row being written, a piece at a time; planes are given
-// back a step at a time.
+// The result is populated a window ahead of the row being written, a piece at a time. A plane is given
+// back in 32 steps (of 256 KB at least): each step flushes the process's address translations on every
+// core it runs on, which in 256 KB steps cost 9 ms at 48 MP, a quarter of the conversion.
 constexpr size_t populate_window = size_t(16) << 20, populate_piece = size_t(4) << 20;
-constexpr uintptr_t release_step = uintptr_t(256) << 10;
+constexpr uintptr_t release_steps = 32, release_step_least = uintptr_t(256) << 10;
 
 void conversion_starts(jpeg_conversion &c, unsigned char *first_row, size_t row_bytes) {
     stbi__jpeg *z = c.jpeg;
@@ -238,6 +240,8 @@ void conversion_starts(jpeg_conversion &c, unsigned char *first_row, size_t row_
         // progressive JPEG's coefficients are no longer read.
         platform_prefault_cancel(comp.raw_data);
         c.released[k] = reinterpret_cast<uintptr_t>(comp.data);
+        uintptr_t step = uintptr_t(comp.w2) * uintptr_t(comp.h2) / release_steps;
+        c.release_step[k] = step > release_step_least ? step : release_step_least;
         if (comp.raw_coeff) {
             STBI_FREE(comp.raw_coeff);
             comp.raw_coeff = nullptr;
@@ -268,7 +272,7 @@ void release_behind(jpeg_conversion &c) {
         int done = c.rows / (z->img_v_max / comp.v) - 1;
         if (done <= 0) continue;
         uintptr_t until = reinterpret_cast<uintptr_t>(comp.data) + uintptr_t(done) * uintptr_t(comp.w2);
-        if (until - c.released[k] < release_step) continue;
+        if (until - c.released[k] < c.release_step[k]) continue;
         platform_discard_pages(reinterpret_cast<void *>(c.released[k]), until - c.released[k]);
         c.released[k] = until & ~(page - 1); // the page it ends in goes with the next step
     }
