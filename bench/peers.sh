@@ -6,8 +6,8 @@
 # and the peak resident memory of the tool and of stb_image's decode and sum.
 # Files are made once, reproducibly (ImageMagick drawing and its plasma with a fixed seed), under
 # /tmp/zv-peers-bench: a 1300 x 900 PNG laid out like a screenshot (flat areas, lines of "text", a
-# gradient and a picture), a 12 MP PNG, a 12 MP JPEG and a 48 MP JPEG (quality 90), all 8 bits a
-# channel. Every program runs once per round on every file, interleaved; the figures are medians.
+# gradient and a picture), a 12 MP PNG, a 12 MP JPEG, a 48 MP JPEG (quality 90) and a 48 MP PNG, all 8
+# bits a channel. Every program runs once per round on every file, interleaved; the figures are medians.
 #   bench/peers.sh [build-dir] [other-avgcolor ...]
 # build-dir (default build-test-normal) supplies avgcolor, bench/report_bench and tests/display_probe;
 # each further avgcolor (another build of the tool, for a before-and-after) gets a column of its own.
@@ -48,7 +48,7 @@ make_screenshot() {
     echo "$f"
 }
 files=("$(make_screenshot)" "$(make_file 12mp 4000x3000 png)" "$(make_file 12mp 4000x3000 jpg)"
-       "$(make_file 48mp 8000x6000 jpg)")
+       "$(make_file 48mp 8000x6000 jpg)" "$(make_file 48mp 8000x6000 png)")
 
 tools=("$build/avgcolor" "${others[@]}")
 peers=(vips gm pil imagick)
