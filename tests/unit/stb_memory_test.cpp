@@ -8,6 +8,7 @@
 #include "libzv/platform/platform.h"
 #include "parts/video/image/stb_decode.h"
 #include "tests/support/decoder_fixtures.h"
+#include "tests/support/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using namespace png_writer;
 
 struct result {
     bool decoded = false;
@@ -120,50 +123,6 @@ struct png_spec {
     size_t idat_bytes = 8192; // the data is split into chunks of this size
 };
 
-uint32_t crc32_of(const uint8_t *p, size_t n, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; i++) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; k++) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
-}
-
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void chunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data) {
-    put32(png, uint32_t(data.size()));
-    size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    put32(png, crc32_of(png.data() + start, png.size() - start));
-}
-
-// The zlib stream of stored (uncompressed) blocks.
-std::vector<uint8_t> stored_zlib(const std::vector<uint8_t> &raw) {
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        size_t n = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(uint8_t(n));
-        z.push_back(uint8_t(n >> 8));
-        z.push_back(uint8_t(~n));
-        z.push_back(uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + long(at), raw.begin() + long(at + n));
-        at += n;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(z, b << 16 | a);
-    return z;
-}
-
 std::vector<uint8_t> make_png(const png_spec &s, std::mt19937 &random) {
     int channels = s.color == 0 || s.color == 3 ? 1 : s.color == 2 ? 3 : s.color == 4 ? 2 : 4;
     // Rows of the whole image, or of each interlacing pass.
@@ -194,12 +153,7 @@ std::vector<uint8_t> make_png(const png_spec &s, std::mt19937 &random) {
         raw[(bytes + 1) * (row_count / 2)] = 7;
     }
 
-    std::vector<uint8_t> png = {137, 'P', 'N', 'G', 13, 10, 26, 10};
-    std::vector<uint8_t> header;
-    put32(header, s.width);
-    put32(header, s.height);
-    header.insert(header.end(), {s.depth, s.color, 0, 0, uint8_t(s.interlaced)});
-    chunk(png, "IHDR", header);
+    std::vector<uint8_t> png = signature_and_header(s.width, s.height, s.depth, s.color, s.interlaced);
     if (s.color == 3) {
         std::vector<uint8_t> palette(3 * (size_t(1) << s.depth));
         for (uint8_t &v : palette) v = uint8_t(random());

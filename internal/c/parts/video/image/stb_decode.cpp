@@ -2,6 +2,7 @@
 #include "stb_decode.h"
 
 #include "libzv/src/logging/logging.h"
+#include "palette_completion.h"
 #include "parts/video/image/decoded_pixels.h"
 #include "psd/psd.h"
 #include "stb_allocations.h"
@@ -116,6 +117,9 @@ uint8_t *stb_decode_file(const char *path, int32_t *w, int32_t *h, int32_t *c) {
         return expand_pnm_16bit(samples, *w, *h, *c);
     }
     stb_png_rows_in_place in_place(layout);
+    std::vector<byte_splice> completion = palette_completion(input);
+    if (!completion.empty()) return stb_load_rgba_spliced(input, completion, w, h, c);
+    if (fseek(f, 0, SEEK_SET) != 0) return nullptr;
     return stb_load_rgba_from_file(f, w, h, c);
 }
 
@@ -137,5 +141,7 @@ uint8_t *stb_decode_memory(const void *data, size_t size, int32_t *w, int32_t *h
         return expand_pnm_16bit(samples, *w, *h, *c);
     }
     stb_png_rows_in_place in_place(png_layout(input));
+    std::vector<byte_splice> completion = palette_completion(input);
+    if (!completion.empty()) return stb_load_rgba_spliced(input, completion, w, h, c);
     return stb_load_rgba_from_memory(bytes, len, w, h, c);
 }

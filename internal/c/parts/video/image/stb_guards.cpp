@@ -16,6 +16,7 @@ stb_refusal stb_input_refusal(byte_source &input) {
     if (is("\x89PNG\r\n\x1a\n")) return check("PNG", png_chunks_fault);
     if (head[0] == 0xFF) return check("JPEG", jpeg_segments_fault);
     if (is("P5") || is("P6")) return check("PNM", pnm_header_fault);
+    if (is("BM")) return check("BMP", bmp_layout_fault);
     if (is("#?RADIANCE\n") || is("#?RGBE\n")) return check("HDR", hdr_scanlines_fault);
     return {};
 }

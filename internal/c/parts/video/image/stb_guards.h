@@ -2,7 +2,8 @@
 // mishandle: PNG chunks longer than the data (it would allocate what they claim), JPEG Huffman tables
 // with more codes than its tables hold (it would write past them), Radiance HDR scanlines that end
 // inside a run or hold a zero-length run (it would loop forever at the end of the file), and netpbm
-// header numbers beyond the int range (its parser would overflow).
+// header numbers beyond the int range (its parser would overflow), BMP headers that declare more pixels
+// than the file could hold (it would allocate them all and read zeros) or no room for a palette.
 #pragma once
 
 #include "byte_source.h"
@@ -23,3 +24,4 @@ const char *png_chunks_fault(byte_source &input);
 const char *jpeg_segments_fault(byte_source &input);
 const char *hdr_scanlines_fault(byte_source &input);
 const char *pnm_header_fault(byte_source &input);
+const char *bmp_layout_fault(byte_source &input);

@@ -3,6 +3,7 @@
 // is checked against the input before anything is allocated for it; byte counts are 64-bit.
 #include "curico.h"
 
+#include "parts/video/image/palette_completion.h"
 #include "parts/video/image/stb_allocations.h"
 #include "parts/video/image/stb_guards.h"
 
@@ -181,7 +182,10 @@ uint8_t *CurIcoImage::LoadPNG(Stream &stream, int32_t *out_x, int32_t *out_y) {
         return nullptr;
     stb_allocation_cap cap(
         stb_allocation_allowance(uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0))));
-    uint8_t *pixels = stbi_load_from_memory(png, int(available), &width, &height, &components, 4);
+    std::vector<byte_splice> completion = palette_completion(input);
+    uint8_t *pixels = completion.empty()
+                          ? stbi_load_from_memory(png, int(available), &width, &height, &components, 4)
+                          : stb_load_rgba_spliced(input, completion, &width, &height, &components);
     if (!pixels) {
         LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Failed to load PNG: %s", stbi_failure_reason());
         return nullptr;
