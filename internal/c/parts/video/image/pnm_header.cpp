@@ -1,6 +1,11 @@
 // stb_image reads a binary netpbm header's width, height and maximum value digit by digit into an int,
 // which overflows for a number of more than ten digits. The header is read here the same way, with the
 // overflow check its reader lacks.
+//
+// It then allocates the samples the header declares and copies them from the file without looking at
+// whether they were all there, so a 19-byte header can become a gigabyte of zeros. PGM and PPM hold
+// their samples raw, one or two bytes each: the file must hold them all.
+#include "decoded_pixels.h"
 #include "stb_guards.h"
 
 #include <climits>
@@ -20,9 +25,10 @@ void skip_blanks(byte_source &s, uint8_t &c) {
     }
 }
 
-// Like stb_image, stops at the end of the data without counting the byte read last.
-bool number_fits(byte_source &s, uint8_t &c) {
-    int64_t value = 0;
+// Like stb_image, stops at the end of the data without counting the byte read last. False for a value
+// beyond the int range.
+bool read_number(byte_source &s, uint8_t &c, uint64_t &value) {
+    value = 0;
     while (!s.at_end() && c >= '0' && c <= '9') {
         value = value * 10 + (c - '0');
         if (value > INT_MAX) return false;
@@ -34,11 +40,18 @@ bool number_fits(byte_source &s, uint8_t &c) {
 } // namespace
 
 const char *pnm_header_fault(byte_source &pnm) {
-    pnm.skip(2); // "P5" or "P6"
+    pnm.skip(1);
+    uint64_t channels = pnm.get8() == '6' ? 3 : 1;
     uint8_t c = pnm.get8();
-    for (int field = 0; field < 3; field++) { // width, height, maximum value
+    uint64_t field[3]; // width, height, maximum value
+    for (uint64_t &value : field) {
         skip_blanks(pnm, c);
-        if (!number_fits(pnm, c)) return "a header number is larger than 2147483647";
+        if (!read_number(pnm, c, value)) return "a header number is larger than 2147483647";
     }
-    return nullptr;
+    // The samples start after the one blank that ends the maximum value. Sizes beyond the loader's
+    // limits, and maximum values beyond 16 bits, are refused before anything is allocated for them.
+    uint64_t width = field[0], height = field[1], maximum = field[2];
+    if (width > decoded_dimension_max || height > decoded_dimension_max || maximum > 65535) return nullptr;
+    uint64_t bytes = width * height * channels * (maximum > 255 ? 2 : 1);
+    return bytes > pnm.length() - pnm.position() ? "the pixels end past the end of the file" : nullptr;
 }
