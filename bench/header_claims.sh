@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Tiny files whose headers claim far more pixels than their bytes can hold, one per decoder of stb_image
-# and the loader's Photoshop reader: the time and the peak memory of the tool's load of each, in a fresh
-# process. Made once with Python under /tmp/zv-header-claims; the sizes keep every load under 3 GB.
+# Small files whose headers claim far more pixels than their bytes can hold, one or more per decoder of
+# stb_image and the loader's Photoshop reader: the time and the peak memory of the tool's load of each, in
+# a fresh process. Made with Python under /tmp/zv-header-claims; the sizes keep every load under 3 GB.
 #   bench/header_claims.sh [build-dir]      (default build-test-normal; needs loadimage_bench)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +45,9 @@ files = {
     "pnm-header-only.ppm": b"P6\n12000 12000\n255\n",
     # 8000 x 8000, a first scanline of the wrong length.
     "hdr-wrong-scanline.hdr": b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8000 +X 8000\n\x02\x02\x00\x07",
+    # The same after 4000 scanlines of runs (2 MB): stb_image decodes them into its 1 GB buffer first.
+    "hdr-late-wrong-scanline.hdr": b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8000 +X 8000\n" +
+        (b"\x02\x02" + be16(8000) + (b"\xff\x00" * 62 + b"\xfe\x00") * 4) * 4000 + b"\x02\x02\x00\x07",
     # One raw 8-bit channel of 12000 x 12000, none of its bytes.
     "psd-header-only.psd": b"8BPS" + be16(1) + bytes(6) + be16(1) + be32(12000) + be32(12000) + be16(8) + be16(3) +
         bytes(12) + be16(0),
@@ -58,14 +61,17 @@ files = {
     # 12000 x 12000 RGBA whose data inflates to nothing.
     "png-empty-data.png": b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 12000, 12000, 8, 6, 0, 0, 0)) +
         png_chunk(b"IDAT", zlib.compress(b"")) + png_chunk(b"IEND", b""),
+    # The same whose data (100 KB) inflates to 100 MB of its 576 MB.
+    "png-short-data.png": b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 12000, 12000, 8, 6, 0, 0, 0)) +
+        png_chunk(b"IDAT", zlib.compress(bytes(100 << 20), 9)) + png_chunk(b"IEND", b""),
 }
 for name, data in files.items():
     with open(f"{out}/{name}", "wb") as f:
         f.write(data)
 PY
-printf '%-28s %6s %10s %10s  %s\n' file bytes ms "peak MB" result
+printf '%-28s %8s %10s %10s  %s\n' file bytes ms "peak MB" result
 for f in "$dir"/*; do
     # peak_kb N base_kb N ms T loaded 0|1; the peak is the load's, above the runtime's own.
     nice "$bench" --peak loader "$f" | awk -v n="$(basename "$f")" -v b="$(stat -c %s "$f")" \
-        '{printf "%-28s %6d %10.1f %10.1f  %s\n", n, b, $6, ($2 - $4) / 1024, $8 ? "loaded" : "refused"}'
+        '{printf "%-28s %8d %10.1f %10.1f  %s\n", n, b, $6, ($2 - $4) / 1024, $8 ? "loaded" : "refused"}'
 done
