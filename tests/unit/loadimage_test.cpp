@@ -73,6 +73,17 @@ struct ImageLoading : RuntimeScreen {
     bool logged(const char *level, const std::string &message) const {
         return DecoderLog::has_entry(log, level, message);
     }
+    // The bytes give no image, from memory and from a file, with that WARN line, before stb_image sets a
+    // size.
+    void expect_refused(const char *what, const std::string &bytes, const std::string &warning) {
+        for (bool from_memory : {true, false}) {
+            int32_t h = from_memory ? load(bytes, 32, "MEMORY", 3)
+                                    : load(write_file("hostile", bytes), 32, nullptr, 1);
+            EXPECT_EQ(h, -1) << what;
+            EXPECT_TRUE(logged("WARN", warning)) << what << "\n" << log;
+            EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (0, 0)")) << what << "\n" << log;
+        }
+    }
     static uint32_t cell(int32_t handle, int32_t x, int32_t y) {
         const img_struct &im = img[-handle];
         return reinterpret_cast<const uint32_t *>(im.pixels)[y * im.width + x];
@@ -301,15 +312,7 @@ TEST_F(ImageLoading, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
         {"PNM maximum value after a comment", "P5\n# c\n1 1\n2147483648\n\x01",
          "Failed to load PNM: a header number is larger than 2147483647"},
     };
-    for (const Case &c : cases) {
-        for (bool from_memory : {true, false}) {
-            int32_t h = from_memory ? load(c.bytes, 32, "MEMORY", 3)
-                                    : load(write_file("hostile", c.bytes), 32, nullptr, 1);
-            EXPECT_EQ(h, -1) << c.what;
-            EXPECT_TRUE(logged("WARN", c.warning)) << c.what << "\n" << log;
-            EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (0, 0)")) << c.what << "\n" << log;
-        }
-    }
+    for (const Case &c : cases) expect_refused(c.what, c.bytes, c.warning);
     EXPECT_EQ(new_error.load(), 0);
 }
 
@@ -578,15 +581,7 @@ TEST_F(ImageLoading, HeadersDeclaringMorePixelsThanTheDataCanHoldAreRefused) {
         {"PNG interlaced rows of 1033 bytes from one data byte", png(1029, 1, 0, true, "\x78"),
          "Failed to load PNG: " + more},
     };
-    for (const Case &c : cases) {
-        for (bool from_memory : {true, false}) {
-            int32_t h = from_memory ? load(c.bytes, 32, "MEMORY", 3)
-                                    : load(write_file("claims", c.bytes), 32, nullptr, 1);
-            EXPECT_EQ(h, -1) << c.what;
-            EXPECT_TRUE(logged("WARN", c.warning)) << c.what << "\n" << log;
-            EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (0, 0)")) << c.what << "\n" << log;
-        }
-    }
+    for (const Case &c : cases) expect_refused(c.what, c.bytes, c.warning);
     EXPECT_EQ(new_error.load(), 0);
 }
 

@@ -9,12 +9,12 @@
 //   a block of unknown type, an image outside the canvas or without a colour table, a code size beyond
 //   12 bits): it would fail, after allocating the canvas;
 // - a first image with more pixels than its data can give. An LZW code stands for at most 4096 pixels
-//   (a string of codes from the table, which stops at 4096 codes), and a code is at least the minimum
-//   code size + 1 bits long;
+//   (each table entry is one pixel longer than an entry before it, and codes reach 4096 entries at
+//   most), and a code is at least the minimum code size + 1 bits long;
 // - a canvas larger than those pixels and than canvas_allowance. Outside its first image the canvas
 //   holds the background colour, which costs the file nothing: a header could otherwise ask for
 //   gigabytes with a one-pixel image. A canvas that the first image's data could cover is one the file
-//   could fill with its own pixels; a canvas up to the allowance (36 MB for stb_image) is let through
+//   could fill with its own pixels; a canvas up to the allowance (38 MB for stb_image) is let through
 //   whatever its first image, as real files with a small first image on a larger screen are.
 #include "stb_guards.h"
 

@@ -5,7 +5,7 @@
 // It then allocates the samples the header declares and copies them from the file without looking at
 // whether they were all there, so a 19-byte header can become a gigabyte of zeros. PGM and PPM hold
 // their samples raw, one or two bytes each: the file must hold them all.
-#include "decoded_pixels.h"
+#include "parts/video/image/decoded_pixels.h"
 #include "stb_guards.h"
 
 #include <climits>
