@@ -1,9 +1,9 @@
 // The tool's load, func__loadimage(path, 32), against stb_image's own decode of the same file, on the
 // large PNG, JPEG and BMP files that bench/loadimage.sh makes. Reports the time ratio per file, and with
 // --peak runs one load in this process and prints the peak resident memory, so the script can compare
-// the two in fresh processes.
+// the two in fresh processes (bench/header_claims.sh reads its time and result as well).
 //   loadimage_bench FILE...                     time both, report loader / stb_image
-//   loadimage_bench --peak stb|loader FILE      one decode, then "peak_kb N"
+//   loadimage_bench --peak stb|loader FILE      one decode, then "peak_kb N base_kb N ms T loaded 0|1"
 #include "libzv/src/strings/zvs.h"
 #include "libzv/video/images.h"
 #include "parts/video/image/image.h"
@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,16 +63,23 @@ int main(int argc, char **argv) {
     if (argc == 4 && strcmp(argv[1], "--peak") == 0) {
         bool stb = strcmp(argv[2], "stb") == 0;
         long before;
+        bool loaded;
+        auto start = std::chrono::steady_clock::now();
         if (stb) {
             before = peak_kb();
             int w, h, c;
-            stbi_image_free(stbi_load(argv[3], &w, &h, &c, 4));
+            stbi_uc *p = stbi_load(argv[3], &w, &h, &c, 4);
+            loaded = p != nullptr;
+            stbi_image_free(p);
         } else {
             runtime_ready();
             before = peak_kb();
-            load(argv[3]);
+            start = std::chrono::steady_clock::now();
+            loaded = load(argv[3]) != -1;
         }
-        printf("peak_kb %ld base_kb %ld\n", peak_kb(), before);
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        printf("peak_kb %ld base_kb %ld ms %.1f loaded %d\n", peak_kb(), before, ms, int(loaded));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -73,6 +73,17 @@ struct ImageLoading : RuntimeScreen {
     bool logged(const char *level, const std::string &message) const {
         return DecoderLog::has_entry(log, level, message);
     }
+    // The bytes give no image, from memory and from a file, with that WARN line, before stb_image sets a
+    // size.
+    void expect_refused(const char *what, const std::string &bytes, const std::string &warning) {
+        for (bool from_memory : {true, false}) {
+            int32_t h = from_memory ? load(bytes, 32, "MEMORY", 3)
+                                    : load(write_file("hostile", bytes), 32, nullptr, 1);
+            EXPECT_EQ(h, -1) << what;
+            EXPECT_TRUE(logged("WARN", warning)) << what << "\n" << log;
+            EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (0, 0)")) << what << "\n" << log;
+        }
+    }
     static uint32_t cell(int32_t handle, int32_t x, int32_t y) {
         const img_struct &im = img[-handle];
         return reinterpret_cast<const uint32_t *>(im.pixels)[y * im.width + x];
@@ -301,15 +312,7 @@ TEST_F(ImageLoading, FilesStbImageWouldMishandleAreRefusedBeforeItSeesThem) {
         {"PNM maximum value after a comment", "P5\n# c\n1 1\n2147483648\n\x01",
          "Failed to load PNM: a header number is larger than 2147483647"},
     };
-    for (const Case &c : cases) {
-        for (bool from_memory : {true, false}) {
-            int32_t h = from_memory ? load(c.bytes, 32, "MEMORY", 3)
-                                    : load(write_file("hostile", c.bytes), 32, nullptr, 1);
-            EXPECT_EQ(h, -1) << c.what;
-            EXPECT_TRUE(logged("WARN", c.warning)) << c.what << "\n" << log;
-            EXPECT_TRUE(logged("INFO", "Image dimensions (stb_image) = (0, 0)")) << c.what << "\n" << log;
-        }
-    }
+    for (const Case &c : cases) expect_refused(c.what, c.bytes, c.warning);
     EXPECT_EQ(new_error.load(), 0);
 }
 
@@ -440,6 +443,213 @@ TEST_F(ImageLoading, PhotoshopFilesKeepTheirColoursWithinRange) {
             EXPECT_TRUE(
                 logged("INFO", "Image dimensions (stb_image) = (" + std::to_string(c.pixels.size()) + ", 1)"))
                 << log;
+        }
+    }
+}
+
+// Little-endian fields, for GIF and TGA files.
+std::string le16(uint32_t v) {
+    return {char(v), char(v >> 8)};
+}
+
+// A GIF file: the canvas, a global colour table of two entries, then the blocks.
+std::string gif(uint32_t width, uint32_t height, const std::string &blocks) {
+    return "GIF89a" + le16(width) + le16(height) + std::string("\x80\0\0", 3) + std::string(6, '\0') + blocks;
+}
+// An image descriptor at (x, 0) without a colour table of its own, its code size and data sub-blocks.
+std::string gif_image(uint32_t x, uint32_t width, uint32_t height, char code_size, const std::string &data) {
+    return "," + le16(x) + le16(0) + le16(width) + le16(height) + '\0' + code_size + data;
+}
+// One sub-block holding an 8-bit clear code (code size 7): the data of a blank image.
+const std::string gif_clear_code("\x01\x80\0", 3);
+// Two sub-block bytes holding a clear code, a pixel and the end code (code size 2).
+const std::string gif_one_pixel("\x02\x44\x01\0", 4);
+
+// A TGA header: colour map type, image type, colour map length and entry bits, size, bits a pixel.
+std::string tga(uint8_t map_type, uint8_t image_type, uint32_t map_length, uint8_t map_bits, uint32_t width,
+                uint32_t height, uint8_t bits) {
+    return std::string{'\0', char(map_type), char(image_type)} + le16(0) + le16(map_length) + char(map_bits) +
+           std::string(4, '\0') + le16(width) + le16(height) + char(bits) + '\0';
+}
+
+// A Softimage PIC file: the header, then its packets and data.
+std::string pic(uint32_t width, uint32_t height, const std::string &packets_and_data) {
+    return "\x53\x80\xF6\x34" + std::string(84, '\0') + "PICT" + be16(width) + be16(height) +
+           std::string(8, '\0') + packets_and_data;
+}
+// A packet description: chained, bits a channel, encoding, channels.
+std::string pic_packet(bool chained, char bits, char encoding, char channels) {
+    return {char(chained), bits, encoding, channels};
+}
+// A mixed run-length row of 1000 pixels: a run with a 16-bit count, one channel.
+const std::string pic_row_run("\x80\x03\xE8\x55", 4);
+
+// A PNG file of one data chunk, 8-bit samples; check values are not read.
+std::string png_chunk(const char *type, const std::string &data) {
+    return be32(uint32_t(data.size())) + type + data + be32(0);
+}
+std::string png(uint32_t width, uint32_t height, char color, bool interlaced, const std::string &data) {
+    std::string header = be32(width) + be32(height) + '\x08' + color + '\0' + '\0' + char(interlaced);
+    return "\x89PNG\r\n\x1a\n" + png_chunk("IHDR", header) + png_chunk("IDAT", data) + png_chunk("IEND", "");
+}
+
+// A three-component JPEG frame, its first component sampled twice as densely both ways as the others.
+std::string jpeg_frame_420(int width, int height) {
+    return segment(0xC0, "\x08" + be16(uint32_t(height)) + be16(uint32_t(width)) + "\x03" +
+                             std::string("\x01\x22\x00\x02\x11\x00\x03\x11\x00", 9));
+}
+
+TEST_F(ImageLoading, HeadersDeclaringMorePixelsThanTheDataCanHoldAreRefused) {
+    // stb_image would allocate these images from their headers (often gigabytes) before finding out.
+    const std::string more = "the header declares more pixels than the data can hold";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::string warning;
+    } const cases[] = {
+        {"GIF screen descriptor alone, 18089 x 15104", "GIF89a" + le16(18089) + le16(15104),
+         "Failed to load GIF: the file ends before its first image"},
+        {"GIF trailer before an image", gif(1, 1, ";"),
+         "Failed to load GIF: the file ends before its first image"},
+        // stb_image skips a graphic control extension of another length than 4, then reads its sub-blocks'
+        // terminator as the next block.
+        {"GIF control extension of length 3",
+         gif(1, 1, std::string("\x21\xF9\x03\0\0\0\0", 7) + gif_image(0, 1, 1, 2, gif_one_pixel)),
+         "Failed to load GIF: a block of unknown type comes before the first image"},
+        {"GIF image outside the canvas", gif(1, 1, gif_image(1, 1, 1, 2, gif_one_pixel)),
+         "Failed to load GIF: the first image lies outside the canvas"},
+        {"GIF without colour tables",
+         "GIF89a" + le16(1) + le16(1) + std::string(3, '\0') + gif_image(0, 1, 1, 2, gif_one_pixel),
+         "Failed to load GIF: the first image has no colour table"},
+        {"GIF code size of 13 bits", gif(1, 1, gif_image(0, 1, 1, 13, gif_one_pixel)),
+         "Failed to load GIF: the first image's code size is larger than 12 bits"},
+        {"GIF image of 4097 x 1 from one code", gif(4097, 1, gif_image(0, 4097, 1, 7, gif_clear_code)),
+         "Failed to load GIF: the first image declares more pixels than its data can hold"},
+        {"GIF pixel on a 2049 x 2048 canvas", gif(2049, 2048, gif_image(0, 1, 1, 2, gif_one_pixel)),
+         "Failed to load GIF: the canvas is larger than the first image's data can cover"},
+        {"TGA raw, 4080 x 61711 in 19 bytes", tga(0, 2, 0, 0, 4080, 61711, 24) + "\x10",
+         "Failed to load TGA: " + more},
+        {"TGA run-length, 27978 x 4351 in 49 bytes",
+         tga(0, 10, 0, 0, 27978, 4351, 24) +
+             "\xFF\x10\x20\x30\xFF\x10\x20\x30\xFF\x10\x20\x30\xFF\x10\x20\x30"
+             "\xFF\x10\x20\x30\xFF\x10\x20\x30\xFF\x10\x20\x30\x80\x10\x20",
+         "Failed to load TGA: " + more},
+        {"TGA 129 x 1 of 8-bit indices in a packet's bytes",
+         tga(1, 9, 1, 24, 129, 1, 8) + "\x10\x20\x30\xFF\x00", "Failed to load TGA: " + more},
+        {"TGA empty colour map", tga(1, 1, 0, 24, 1, 1, 8) + std::string(1, '\0'),
+         "Failed to load TGA: the colour map is empty"},
+        {"TGA colour map cut short", tga(1, 1, 2, 24, 1, 1, 8) + std::string(5, '\0'),
+         "Failed to load TGA: the colour map ends past the end of the file"},
+        {"PIC packet of no channel, 12000 x 12000", pic(12000, 12000, pic_packet(false, 8, 0, 0) + '\0'),
+         "Failed to load PIC: no packet holds a channel"},
+        {"PIC three rows of runs in two rows' bytes",
+         pic(1000, 3, pic_packet(false, 8, 2, '\x80') + pic_row_run + pic_row_run),
+         "Failed to load PIC: " + more},
+        {"PIC eleven packets",
+         pic(1, 1,
+             [] {
+                 std::string packets;
+                 for (int i = 0; i < 10; i++) packets += pic_packet(true, 8, 0, '\x80');
+                 return packets + pic_packet(false, 8, 0, '\x80') + "\x55";
+             }()),
+         "Failed to load PIC: the packet list holds more than 10 packets"},
+        {"PIC packet list cut short", pic(1, 1, std::string("\0\x08\0", 3)),
+         "Failed to load PIC: the packet list ends at the end of the file"},
+        {"PIC 16-bit channels", pic(1, 1, pic_packet(false, 16, 0, '\x80') + "\x55\x55"),
+         "Failed to load PIC: a packet's channels are not of 8 bits"},
+        {"PIC encoding 3", pic(1, 1, pic_packet(false, 8, 3, '\x80') + "\x55"),
+         "Failed to load PIC: a packet's encoding is unknown"},
+        {"PNM header alone, 12000 x 12000", "P6\n12000 12000\n255\n",
+         "Failed to load PNM: the header declares more pixels than the data can hold"},
+        {"PNM of 3 pixels with 2 bytes", "P6 3 1 255\n\x01\x02",
+         "Failed to load PNM: the header declares more pixels than the data can hold"},
+        {"HDR scanline of 15 pixels in an image 16 wide", hdr_head + std::string("\x02\x02\x00\x0F", 4),
+         "Failed to load HDR: a scanline's width is not the image's"},
+        {"HDR run of 17 in a scanline of 16", hdr_head + std::string("\x02\x02\x00\x10\x91\x01", 6),
+         "Failed to load HDR: a run goes past the end of its scanline"},
+        {"PSD of 129 samples in one byte", psd(129, 1, 8, 0, "\x01"), "Failed to load PSD: " + more},
+        {"PSD without channels, 129 pixels in one byte", psd(129, 0, 8, 0, "\x01"),
+         "Failed to load PSD: " + more},
+        {"PSD of 65 16-bit samples in one byte, compressed", psd(65, 1, 16, 1, "\x01"),
+         "Failed to load PSD: " + more},
+        {"JPEG frame of 17 blocks and 16 bits after it", soi + jpeg_frame(0xC0, 136, 8) + eoi,
+         "Failed to load JPEG: " + more},
+        {"JPEG 4:2:0 frame of 17 chroma blocks and 16 bits after it", soi + jpeg_frame_420(272, 16) + eoi,
+         "Failed to load JPEG: " + more},
+        {"PNG rows of 1033 bytes from one data byte", png(1032, 1, 0, false, "\x78"),
+         "Failed to load PNG: " + more},
+        {"PNG interlaced rows of 1033 bytes from one data byte", png(1029, 1, 0, true, "\x78"),
+         "Failed to load PNG: " + more},
+    };
+    for (const Case &c : cases) expect_refused(c.what, c.bytes, c.warning);
+    EXPECT_EQ(new_error.load(), 0);
+}
+
+TEST_F(ImageLoading, FilesRightAtTheSizeBoundsAreNotRefused) {
+    // Each holds just enough bytes for its pixels in the format's densest encoding. Those stb_image reads
+    // load with the size they declare, zeros where their data runs out.
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int32_t width, height; // 0: stb_image refuses the data itself
+    } const cases[] = {
+        {"GIF image of 4096 x 1 from one code", gif(4096, 1, gif_image(0, 4096, 1, 7, gif_clear_code)), 4096,
+         1},
+        {"GIF pixel on a 2048 x 2048 canvas", gif(2048, 2048, gif_image(0, 1, 1, 2, gif_one_pixel)), 2048,
+         2048},
+        {"GIF control extension and comment before its image",
+         gif(1, 1,
+             std::string("\x21\xF9\x04\x01\0\0\0\0\x21\xFE\x03"
+                         "abc\0",
+                         15) +
+                 gif_image(0, 1, 1, 2, gif_one_pixel)),
+         1, 1},
+        {"TGA raw, 128 x 1 from a packet's first byte", tga(0, 2, 0, 0, 128, 1, 24) + "\x10", 128, 1},
+        {"TGA 128 x 1 of 8-bit indices in a packet's bytes",
+         tga(1, 9, 1, 24, 128, 1, 8) + "\x10\x20\x30\xFF\x00", 128, 1},
+        {"PIC two rows of runs", pic(1000, 2, pic_packet(false, 8, 2, '\x80') + pic_row_run + pic_row_run),
+         1000, 2},
+        {"PNM with all its bytes", "P5 2 1 255\n\x01\x02", 2, 1},
+        {"PNM 16-bit with all its bytes", "P5 1 1 256\n\x01\x02", 1, 1},
+        {"PNM with a byte a pixel, cut short", "P6 2 1 65535\n\x01\x02", 2, 1},
+        {"PSD of 128 samples in one byte", psd(128, 1, 8, 0, "\x01"), 128, 1},
+        {"PSD without channels, 128 pixels in one byte", psd(128, 0, 8, 0, "\x01"), 128, 1},
+        {"JPEG frame of 16 blocks and 16 bits after it", soi + jpeg_frame(0xC0, 128, 8) + eoi, 128, 8},
+        {"JPEG 4:2:0 frame of 16 chroma blocks and 16 bits after it", soi + jpeg_frame_420(256, 16) + eoi,
+         256, 16},
+        {"PNG rows of 1032 bytes from one data byte", png(1031, 1, 0, false, "\x78"), 0, 0},
+        {"PNG interlaced rows of 1032 bytes from one data byte", png(1028, 1, 0, true, "\x78"), 0, 0},
+    };
+    for (const Case &c : cases) {
+        for (bool from_memory : {true, false}) {
+            int32_t h = from_memory ? load(c.bytes, 32, "MEMORY", 3)
+                                    : load(write_file("bound", c.bytes), 32, nullptr, 1);
+            for (const char *format : {"GIF", "TGA", "PIC", "PNM", "PSD", "JPEG", "PNG"})
+                EXPECT_EQ(log.find(std::string("Failed to load ") + format + ":"), std::string::npos)
+                    << c.what << "\n"
+                    << log;
+            if (!c.width) continue;
+            ASSERT_LT(h, -1) << c.what << "\n" << log;
+            EXPECT_EQ(img[-h].width, c.width) << c.what;
+            EXPECT_EQ(img[-h].height, c.height) << c.what;
+            sub__freeimage(h, 1);
+        }
+    }
+}
+
+TEST_F(ImageLoading, FixturesCutShortStillLoad) {
+    // Their data runs out late: far more bytes are there than the densest encoding would need.
+    for (const char *name : {"tga_rgb.tga", "tga_rgb_rle.tga", "tga_cmap_rle.tga", "psd_rgb_raw.psd",
+                             "psd_rgb16_rle.psd", "gif_plain.gif"}) {
+        std::vector<uint8_t> bytes = read_bytes(fixture_path(std::string("formats/") + name));
+        std::string cut(bytes.begin(), bytes.end() - 16);
+        for (bool from_memory : {true, false}) {
+            int32_t h =
+                from_memory ? load(cut, 32, "MEMORY", 3) : load(write_file(name, cut), 32, nullptr, 1);
+            ASSERT_LT(h, -1) << name << "\n" << log;
+            EXPECT_EQ(img[-h].width, 9) << name;
+            EXPECT_EQ(img[-h].height, 5) << name;
+            sub__freeimage(h, 1);
         }
     }
 }

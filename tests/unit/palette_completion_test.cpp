@@ -253,7 +253,7 @@ TEST_F(PaletteCompletion, ChecksBeforeStbImageSeesABmp) {
             .bytes;
     };
     const std::string too_short =
-        "Failed to load BMP: the file is too short for the pixels its header declares";
+        "Failed to load BMP: the header declares more pixels than the data can hold";
     expect_refusal(one_bit(20000, 20000, 400000), too_short, ""); // 50 MB of data needed
     expect_refusal(one_bit(1000, 400, 49999), too_short, "");
     decoded d;

@@ -1,12 +1,10 @@
 // The BMP header, field by field as stb_image 2.27 reads it.
 #include "bmp_header.h"
 
+#include "stb_guards.h"
+
 namespace {
 
-uint32_t get16le(byte_source &s) {
-    uint32_t low = s.get8();
-    return low | s.get8() << 8;
-}
 uint32_t get32le(byte_source &s) {
     uint32_t low = get16le(s);
     return low | get16le(s) << 16;

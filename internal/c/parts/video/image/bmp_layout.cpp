@@ -13,6 +13,6 @@ const char *bmp_layout_fault(byte_source &input) {
         return "the pixel offset leaves no room for a palette";
     uint64_t offset = uint64_t(bmp.offset);
     uint64_t bytes = input.length() > offset ? input.length() - offset : 0;
-    if (bmp.width * bmp.height > bytes * 8) return "the file is too short for the pixels its header declares";
+    if (bmp.width * bmp.height > bytes * 8) return more_pixels_than_data;
     return nullptr;
 }

@@ -4,6 +4,10 @@
 // is walked: each run must hold at least one pixel and lie inside the file. Flat pixels must be in the
 // file too: stb_image reads each into a buffer on its stack and keeps whatever it held for those
 // missing.
+//
+// stb_image allocates the whole image, 16 bytes a pixel, before it reads a scanline: a scanline it then
+// refuses (of another width than the image's, or with a run past its end) is refused here first, so
+// that a file is either read to its last pixel or refused before anything is allocated.
 #include "stb_guards.h"
 
 #include <cstdlib>
@@ -37,7 +41,7 @@ const char *scanline_fault(byte_source &s, int width) {
             bool run = count > 128;
             if (run) count -= 128;
             if (count == 0) return "a scanline holds a zero-length run";
-            if (count > left) return nullptr; // stb_image refuses the run itself
+            if (count > left) return "a run goes past the end of its scanline";
             if (!s.skip(run ? 1 : uint64_t(count))) return "a scanline ends past the end of the file";
             left -= count;
         }
@@ -81,7 +85,7 @@ const char *hdr_scanlines_fault(byte_source &hdr) {
         // Not an encoded scanline: stb_image takes these four bytes as the first pixel and reads the
         // whole image again from there as flat pixels.
         if (start[0] != 2 || start[1] != 2 || (start[2] & 0x80)) return flat_pixels_fault(hdr, pixels - 1);
-        if ((start[2] << 8 | start[3]) != width) return nullptr; // stb_image refuses the scanline
+        if ((start[2] << 8 | start[3]) != width) return "a scanline's width is not the image's";
         if (const char *fault = scanline_fault(hdr, width)) return fault;
     }
     return nullptr;

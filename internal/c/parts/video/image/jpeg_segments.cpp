@@ -8,7 +8,16 @@
 // - It never clears its decoder state, so a scan that uses a Huffman table no segment defined decodes
 //   with whatever that memory held, indexing its symbol array with it; the same for quantisation tables.
 //   A scan may only use tables defined before it.
+//
+// And a frame header declaring more pixels than the data after it could code: stb_image allocates the
+// frame's component planes (and a progressive frame's coefficients) from it, then decodes every block
+// of every scan from zero bits where the data ends, and converts every pixel, even for a file with no
+// scan at all. Every component of a frame is coded in some scan, and in the first scan that codes a
+// component each of its 8 x 8 blocks takes at least a Huffman code, a bit: the bytes after the frame
+// header must hold at least a bit for each block of the component with the fewest.
 #include "stb_guards.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -58,18 +67,44 @@ bool read_quantisation_tables(byte_source &s, int64_t left, jpeg_state &jpeg) {
     return left == 0;
 }
 
-// The components of the frame header (after its length).
-void read_frame(byte_source &s, uint8_t marker, jpeg_state &jpeg) {
+// The fewest 8 x 8 blocks a component of a width x height frame has, from the components' sampling
+// factors; 0 for factors stb_image refuses (each 1 to 4, dividing the largest).
+uint64_t fewest_blocks(uint64_t width, uint64_t height, int components, const uint8_t *sampling) {
+    uint64_t h_max = 1, v_max = 1;
+    for (int i = 0; i < components; i++) {
+        uint64_t h = sampling[i] >> 4, v = sampling[i] & 15;
+        if (h < 1 || h > 4 || v < 1 || v > 4) return 0;
+        h_max = std::max(h_max, h), v_max = std::max(v_max, v);
+    }
+    uint64_t fewest = UINT64_MAX;
+    for (int i = 0; i < components; i++) {
+        uint64_t h = sampling[i] >> 4, v = sampling[i] & 15;
+        if (h_max % h || v_max % v) return 0;
+        // The component's own pixels, as stb_image rounds them, in whole blocks.
+        uint64_t columns = ((width * h + h_max - 1) / h_max + 7) / 8;
+        uint64_t rows = ((height * v + v_max - 1) / v_max + 7) / 8;
+        fewest = std::min(fewest, columns * rows);
+    }
+    return components ? fewest : 0;
+}
+
+// The components of the frame header (after its length), and whether the rest of the data can hold its
+// blocks.
+const char *frame_fault(byte_source &s, uint8_t marker, jpeg_state &jpeg) {
     jpeg.frame_seen = true;
     jpeg.progressive = marker == 0xC2;
-    s.skip(5); // precision, height, width
+    s.skip(1); // precision
+    uint64_t height = s.get16be(), width = s.get16be();
     uint8_t count = s.get8();
     jpeg.components = count <= 4 ? count : 0; // stb_image refuses other counts
+    uint8_t sampling[4];
     for (int i = 0; i < jpeg.components; i++) {
         jpeg.component_id[i] = s.get8();
-        s.skip(1); // sampling factors
+        sampling[i] = s.get8();
         jpeg.component_table[i] = s.get8() & 3;
     }
+    uint64_t blocks = fewest_blocks(width, height, jpeg.components, sampling);
+    return (blocks + 7) / 8 > s.length() - s.position() ? more_pixels_than_data : nullptr;
 }
 
 // A scan header (after its length): every table the scan decodes with must be defined by now.
@@ -128,7 +163,7 @@ const char *jpeg_segments_fault(byte_source &s) {
         } else if (m == 0xDB) {
             if (!read_quantisation_tables(s, int64_t(length) - 2, jpeg)) return nullptr;
         } else if (is_frame(m)) {
-            read_frame(s, m, jpeg);
+            fault = frame_fault(s, m, jpeg);
         } else if (m == 0xDA) {
             fault = scan_fault(s, jpeg);
         }

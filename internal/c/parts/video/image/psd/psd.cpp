@@ -1,6 +1,11 @@
 // Photoshop's merged image: a 26-byte header, three sections to skip, then the channels one after
 // another, each either raw or PackBits-compressed (a count of rows' byte counts first, which is not
 // needed to decode). Only the first four channels are kept; missing ones are black, or opaque alpha.
+//
+// Samples past the end of the data read as zeros, raw or compressed, so the header alone could ask for
+// gigabytes. PackBits is the densest encoding a channel has: two bytes for a run of 128. A file whose
+// data could not hold the samples read that way is refused before anything is allocated, so a raw file
+// cut short still loads as before; a document without channels is measured as if it had one.
 #include "psd.h"
 
 #include "libzv/src/logging/logging.h"
@@ -16,6 +21,12 @@ constexpr uint32_t stb_max_side = 1u << 24;    // what stb_image would accept
 uint8_t *refused(const char *why) {
     LIBZV_LOG(LOGLEVEL_INFO, LOGSCOPE_IMAGE, "Failed to load PSD: %s", why);
     return nullptr;
+}
+
+// Whether `held` bytes could give `bytes` bytes of PackBits data (a run's last byte may be missing: it
+// reads as 0).
+bool packbits_can_hold(uint64_t held, uint64_t bytes) {
+    return (bytes + 127) / 128 <= (held + 1) / 2;
 }
 
 // Decodes `bytes` bytes of PackBits data, handing each to put(index, byte). Runs may cross rows, as
@@ -75,6 +86,12 @@ uint8_t *psd_load(byte_source &s, int32_t *width, int32_t *height, int32_t *comp
     for (int section = 0; section < 3; section++) s.skip(s.get32be()); // mode data, resources, layers
     uint32_t compression = s.get16be();
     if (compression > 1) return refused("unknown compression");
+    uint64_t sample_bytes = uint64_t(std::clamp<uint32_t>(channels, 1, 4)) * w * h * (depth / 8);
+    if (!packbits_can_hold(s.length() - s.position(), sample_bytes)) {
+        LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE,
+                  "Failed to load PSD: the header declares more pixels than the data can hold");
+        return nullptr;
+    }
 
     decoded_pixels out = allocate_decoded_pixels(w, h);
     if (!out) return nullptr;
