@@ -42,6 +42,13 @@ struct value {
     std::string model;
 };
 
+// The longest value a statement may build. Joining is the one operation that makes a value longer than
+// its operands, and the fuzz target's variables live from one input to the next, so a statement like
+// A$ = A$ + A$ + "x" run input after input doubles A$ until the model and the string heap pass the
+// fuzzer's memory limit (the runtime itself would refuse it only past 2 GiB, a length's signed 32 bits).
+// 1 MiB still takes six heap variables past the heap's first 1 MiB several times over.
+constexpr size_t longest_value = size_t(1) << 20;
+
 class driver {
   public:
     // Variables: heap strings, conventional-memory strings and one fixed-length string.
@@ -75,6 +82,7 @@ class driver {
         } else {
             // A long heap value, so that the heap fills, compacts and grows.
             size_t target = in.next(6);
+            static_assert(200000 <= longest_value);
             int32_t length = int32_t(in.next(200000));
             char letter = char('A' + in.next(26));
             assign(vars[target], {func_string(length, letter), std::string(size_t(length), letter)});
@@ -90,6 +98,8 @@ class driver {
                        "\", expected \"" + vars[i].model.substr(0, 60) + "\"";
         return "";
     }
+
+    const std::string &model_of(size_t variable) const { return vars[variable].model; }
 
     void release() {
         for (value &v : vars) zvs_free(v.s);
@@ -132,6 +142,9 @@ class driver {
         }
         case 3: {
             value a = expression(in, depth + 1), b = expression(in, depth + 1);
+            // Past the longest value the right operand is cut first, by the runtime as well as the model.
+            size_t room = a.model.size() < longest_value ? longest_value - a.model.size() : 0;
+            if (b.model.size() > room) b = {zvs_left(b.s, int32_t(room)), b.model.substr(0, room)};
             zvs *r = zvs_add(a.s, b.s);
             return {r, a.model + b.model};
         }

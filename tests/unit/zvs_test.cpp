@@ -241,6 +241,26 @@ TEST_F(Strings, DifferentialAgainstPlainStrings) {
     d.release();
 }
 
+// The fuzz target keeps its variables from one input to the next, so a statement that joins a variable
+// to itself, met input after input, would double it without end: the driver stops at its longest value.
+TEST_F(Strings, DifferentialDriverStopsDoublingAtItsLongestValue) {
+    // Each choice is three bytes. A$ = STRING$(1000, "A"), then A$ = A$ + A$ + CHR$(66) fourteen times:
+    // 16 MB without the bound.
+    std::vector<uint8_t> bytes = {0, 0, 9, 0, 0, 0, 0, 3, 232, 0, 0, 0};
+    const uint8_t doubling[] = {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 3, 0, 0, 1,
+                                0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 66};
+    for (int i = 0; i < 14; i++) bytes.insert(bytes.end(), std::begin(doubling), std::end(doubling));
+    zvs_differential::byte_source in{bytes.data(), bytes.size()};
+    zvs_differential::driver d;
+    for (int step = 0; !in.done(); step++) {
+        ASSERT_EQ(d.step(in), "") << "after statement " << step;
+        ASSERT_LE(d.model_of(0).size(), zvs_differential::longest_value) << "after statement " << step;
+    }
+    EXPECT_EQ(d.model_of(0).size(), zvs_differential::longest_value);
+    EXPECT_EQ(d.model_of(0).substr(0, 2001), std::string(1000, 'A') + std::string(1000, 'A') + "B");
+    d.release();
+}
+
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(Strings, SteadyStateStatementsAllocateNothing) {
     zvs *v = var("");
