@@ -74,8 +74,10 @@ inline void scribble_heap_install() {
 }
 
 // Writes the pattern over 256 KB of stack below its caller, where the frames of the decode called next
-// will lie (the thread's stack is several megabytes). Never inlined, and the array escapes through the
-// asm statement, so the compiler can neither merge the frame into its caller nor drop the fill.
+// will lie (the thread's stack is several megabytes; the decoders' locals are there as long as
+// AddressSanitizer's detect_stack_use_after_return stays off, its default). Never inlined, and the
+// array escapes through the asm statement, so the compiler can neither merge the frame into its caller
+// nor drop the fill.
 __attribute__((noinline)) inline void scribble_stack(uint8_t pattern) {
     uint8_t below[size_t(256) << 10];
     std::memset(below, pattern, sizeof below);
