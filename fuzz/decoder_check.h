@@ -69,9 +69,9 @@ struct decode_result {
     int32_t width = -1, height = -1, components = -1;
 };
 
-// Not inlined, so both passes' decodes start from the same stack depth as the scribbled stack.
-__attribute__((noinline)) inline decode_result decode_scribbled(fuzzed_decoder decode, const uint8_t *data,
-                                                                size_t size, int pass) {
+// One decode over memory scribbled for `pass`: the stack fill and the decoder's frames start from this
+// function's frame.
+inline decode_result decode_scribbled(fuzzed_decoder decode, const uint8_t *data, size_t size, int pass) {
     decode_result r;
     scribble_begin(pass);
     r.pixels = decode(data, size, &r.width, &r.height, &r.components);

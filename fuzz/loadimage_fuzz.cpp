@@ -15,9 +15,8 @@
 
 namespace {
 
-// Not inlined, so both passes' loads start from the same stack depth as the scribbled stack.
-__attribute__((noinline)) int32_t load_scribbled(const uint8_t *data, size_t size, int32_t mode,
-                                                 const char *requirements, int pass) {
+// One load over memory scribbled for `pass`, checked on its own; its handle, or -1.
+int32_t load_scribbled(const uint8_t *data, size_t size, int32_t mode, const char *requirements, int pass) {
     uint32_t mark = zvs_tmp_list_nexti;
     zvs *bytes = zvs_new_txt_len(reinterpret_cast<const char *>(data), int32_t(size));
     zvs *req = zvs_new_txt(requirements);
