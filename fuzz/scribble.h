@@ -25,10 +25,11 @@ inline std::atomic<uint8_t> scribble_heap_pattern{0};
 // AddressSanitizer replaces malloc (glibc's M_PERTURB does nothing under it) and writes its
 // malloc_fill_byte, by default this one, over the start of every block from malloc, realloc and new:
 // the same byte on both passes. Its allocation hook runs for calloc too, which must stay zero: a small
-// calloc block is zeroed only after the hook, but a large one is fresh pages from mmap that nothing
-// zeroes, so the hook must not write it. calloc skips the fill, so its blocks never begin with the
-// fill byte (large ones begin with zero), and only blocks that do are scribbled. A realloc copies the
-// old contents over the scribbled block after the hook, so only its new part keeps the pattern.
+// calloc block is zeroed only after the hook, but a large one (above 128 KB) is fresh pages from mmap
+// that nothing zeroes, so the hook must not write it. Only blocks that begin with the fill byte are
+// scribbled: calloc skips the fill, so its large blocks begin with zero, and a small one that happens
+// to begin with the byte is zeroed after the hook anyway. A realloc copies the old contents over the
+// scribbled block after the hook, so only its new part keeps the pattern.
 constexpr uint8_t scribble_asan_fill = 0xBE;
 
 inline void scribble_allocation(const volatile void *block, size_t bytes) {
