@@ -171,6 +171,10 @@ TEST_F(PaletteCompletion, IndicesPastThePaletteAreOpaqueBlackOnEveryStack) {
     im = every_index(4, colours(2)), add("BMP, 4-bit, 2 entries", im, bmp(im));
     im = every_index(1, colours(1)), add("BMP, 1-bit, 1 entry", im, bmp(im));
     im = every_index(8, colours(200)), add("BMP, 8-bit, 200 entries", im, bmp(im));
+    // A compression of 0x80000001 is negative to stb_image, which then reads no compression.
+    std::vector<uint8_t> negative_compression = bmp(im = every_index(4, colours(3)));
+    negative_compression[30] = 1, negative_compression[33] = 0x80;
+    add("BMP, 4-bit, 3 entries, compression 0x80000001", im, negative_compression);
     im = every_index(8, colours(256)), add("BMP, 8-bit, full palette", im, bmp(im));
     // stb_image reads four entries fewer than an OS/2 palette holds; the loader has it read them all.
     im = every_index(8, colours(256)), add("OS/2 BMP, 8-bit, full palette", im, bmp(im, true));

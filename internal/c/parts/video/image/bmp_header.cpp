@@ -37,7 +37,8 @@ bmp_header read_bmp_header(byte_source &s) {
     if (get16le(s) != 1) return bmp; // planes
     bmp.bpp = int(get16le(s));
     if (hsz != 12) {
-        uint32_t compression = get32le(s);
+        // An int to stb_image: a value with the top bit set passes its test of 4 and above.
+        int32_t compression = int32_t(get32le(s));
         if (compression == 1 || compression == 2 || compression >= 4) return bmp;
         if (compression == 3 && bmp.bpp != 16 && bmp.bpp != 32) return bmp;
     }
