@@ -5,7 +5,6 @@
 #include "bmp_header.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
