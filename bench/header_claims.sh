@@ -64,6 +64,11 @@ files = {
     # The same whose data (100 KB) inflates to 100 MB of its 576 MB.
     "png-short-data.png": b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 12000, 12000, 8, 6, 0, 0, 0)) +
         png_chunk(b"IDAT", zlib.compress(bytes(100 << 20), 9)) + png_chunk(b"IEND", b""),
+    # The loader's other decoders: a QOI of 12000 x 12000 with one pixel and its end marker, a PCX of
+    # 12000 x 12000 run-length bytes with one run.
+    "qoi-one-pixel.qoi": b"qoif" + be32(12000) + be32(12000) + b"\x04\x00" + b"\xfe\x10\x20\x30" + bytes(7) + b"\x01",
+    "pcx-one-run.pcx": bytes([10, 5, 1, 8]) + le16(0) + le16(0) + le16(11999) + le16(11999) + bytes(52) +
+        bytes([0, 3]) + le16(12000) + le16(1) + bytes(58) + b"\xff\x80",
 }
 for name, data in files.items():
     with open(f"{out}/{name}", "wb") as f:

@@ -654,6 +654,31 @@ TEST_F(ImageLoading, FixturesCutShortStillLoad) {
     }
 }
 
+TEST_F(ImageLoading, AQoiHeaderDeclaringMorePixelsThanItsDataCanHoldIsRefused) {
+    // One run of 62 pixels and the end marker: 9 bytes after the header, which hold 558 pixels at most
+    // (a run of 62 in every byte). The decoder repeats the last pixel where the data ends.
+    auto qoi = [](uint32_t width) {
+        return "qoif" + be32(width) + be32(1) + std::string("\x04\x00\xfd", 3) + std::string(7, '\0') +
+               "\x01";
+    };
+    for (bool from_memory : {true, false}) {
+        auto load_qoi = [&](uint32_t width) {
+            std::string bytes = qoi(width);
+            return from_memory ? load(bytes, 32, "MEMORY", 3)
+                               : load(write_file("run.qoi", bytes), 32, nullptr, 1);
+        };
+        int32_t h = load_qoi(558);
+        ASSERT_LT(h, -1) << log;
+        EXPECT_EQ(img[-h].width, 558);
+        EXPECT_EQ(cell(h, 557, 0), 0xFF000000u);
+        EXPECT_EQ(load_qoi(559), -1);
+        EXPECT_TRUE(
+            logged("WARN", "Failed to load QOI: the header declares more pixels than the data can hold"))
+            << log;
+    }
+    EXPECT_EQ(new_error.load(), 0);
+}
+
 TEST_F(ImageLoading, AQoiHeaderAskingForTooMuchIsRefusedBeforeDecoding) {
     // 3 x 100,663,298 pixels from a handful of bytes: 1.2 GB that the decoder would fill by repetition.
     std::string qoi("qoif\0\0\0\x03\x06\0\0\x02\x04\0\xfe\x10\x20\x30", 18);

@@ -253,6 +253,9 @@ TEST_F(Pcx, RefusalsLogWhyAndGiveNoPixels) {
          "Image too large (65535 x 65535)"},
         {"just over 2 GiB", with([](pcx_header &h) { h.xMax = 65534, h.yMax = 8192; }),
          "Image too large (65535 x 8193)"},
+        // 12000 rows of 36000 bytes need 572 bytes a row at least; 4 bytes follow the header.
+        {"rows the data cannot hold", with([](pcx_header &h) { h.xMax = h.yMax = 11999; }),
+         "Failed to load PCX: the header declares more pixels than the data can hold"},
         {"short header", std::vector<uint8_t>(pal8.begin(), pal8.begin() + 20),
          "Failed to load PCX: Failed to read 48 byte(s) from position 16 of 20"},
         {"no palette marker", unmarked, "PCX palette marker not present in file"},

@@ -10,6 +10,7 @@
 
 #include <qoi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,29 +19,37 @@
 namespace {
 
 // A QOI header's size, checked before the decoder allocates for it (it accepts up to 400 million
-// pixels, so a few header bytes could ask for 1.6 GB). True for data that is not QOI at all: the decoder
-// refuses that itself.
-bool qoi_size_allowed(const uint8_t *head, size_t size) {
-    if (size < 12 || memcmp(head, "qoif", 4) != 0) return true;
+// pixels, so a few header bytes could ask for 1.6 GB, and it repeats the last pixel where the data
+// ends). Its densest chunk is a run of 62 pixels in a byte: the bytes after the 14-byte header must
+// hold that many. True for data that is not QOI at all: the decoder refuses that itself.
+bool qoi_size_allowed(const uint8_t *head, size_t got, uint64_t size) {
+    if (got < 12 || memcmp(head, "qoif", 4) != 0) return true;
     auto be32 = [](const uint8_t *p) {
         return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | p[2] << 8 | p[3];
     };
-    return decoded_size_allowed(be32(head + 4), be32(head + 8));
+    uint64_t width = be32(head + 4), height = be32(head + 8);
+    if (!decoded_size_allowed(width, height)) return false;
+    if (width * height <= 62 * (size - std::min<uint64_t>(size, 14))) return true;
+    LIBZV_LOG(LOGLEVEL_WARN, LOGSCOPE_IMAGE,
+              "Failed to load QOI: the header declares more pixels than the data can hold");
+    return false;
 }
 
 uint8_t *qoi_load_file(const char *path, qoi_desc *desc) {
     uint8_t head[12] = {};
     size_t got = 0;
+    uint64_t size = 0;
     if (FILE *f = fopen(path, "rb")) {
         got = fread(head, 1, sizeof head, f);
+        if (fseeko(f, 0, SEEK_END) == 0) size = uint64_t(std::max<off_t>(ftello(f), 0));
         fclose(f);
     }
-    if (!qoi_size_allowed(head, got)) return nullptr;
+    if (!qoi_size_allowed(head, got, size)) return nullptr;
     return static_cast<uint8_t *>(qoi_read(path, desc, 4));
 }
 
 uint8_t *qoi_load_memory(const uint8_t *data, size_t size, qoi_desc *desc) {
-    if (size > size_t(INT32_MAX) || !qoi_size_allowed(data, size)) return nullptr;
+    if (size > size_t(INT32_MAX) || !qoi_size_allowed(data, size, size)) return nullptr;
     return static_cast<uint8_t *>(qoi_decode(data, int(size), desc, 4));
 }
 

@@ -194,6 +194,14 @@ void PCXImage::LoadFromMemory(const void *data, size_t size, uint8_t **out_data,
         break;
     }
 
+    // A run gives at most 63 bytes of a row and takes at least a byte, and a row's runs start afresh: a
+    // header declaring more rows than the data could hold that way is refused before its pixels are
+    // allocated (a file cut short later is refused when its data runs out, as before).
+    if (!decoded_size_allowed(width, height)) return;
+    uint64_t row_bytes = uint64_t(header.planes) * ((uint64_t(width) * bpp + 7) / 8);
+    if (uint64_t(height) * ((row_bytes + 62) / 63) > size - std::min<uint64_t>(size, Header::SIZE))
+        throw decoder_error("the header declares more pixels than the data can hold");
+
     decoded_pixels pixels = allocate_decoded_pixels(width, height);
     if (!pixels) return;
     std::memset(pixels.get(), 0xFF, uint64_t(width) * height * 4);
