@@ -1,14 +1,7 @@
 // The BMP header, field by field as stb_image 2.27 reads it.
 #include "bmp_header.h"
 
-#include "stb_guards.h"
-
 namespace {
-
-uint32_t get32le(byte_source &s) {
-    uint32_t low = get16le(s);
-    return low | get16le(s) << 16;
-}
 
 int64_t floor_division(int64_t a, int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -21,24 +14,24 @@ bmp_header read_bmp_header(byte_source &s) {
     s.rewind();
     if (s.get8() != 'B' || s.get8() != 'M') return bmp;
     s.skip(8); // file size, two reserved fields
-    bmp.offset = int32_t(get32le(s));
-    bmp.header_size = int32_t(get32le(s));
+    bmp.offset = int32_t(s.get32le());
+    bmp.header_size = int32_t(s.get32le());
     int64_t hsz = bmp.header_size;
     if (bmp.offset < 0) return bmp;
     if (hsz != 12 && hsz != 40 && hsz != 56 && hsz != 108 && hsz != 124) return bmp;
     if (hsz == 12) {
-        bmp.width = get16le(s);
-        bmp.height = get16le(s);
+        bmp.width = s.get16le();
+        bmp.height = s.get16le();
     } else {
-        bmp.width = get32le(s);
-        int64_t height = int32_t(get32le(s));
+        bmp.width = s.get32le();
+        int64_t height = int32_t(s.get32le());
         bmp.height = uint64_t(height < 0 ? -height : height);
     }
-    if (get16le(s) != 1) return bmp; // planes
-    bmp.bpp = int(get16le(s));
+    if (s.get16le() != 1) return bmp; // planes
+    bmp.bpp = int(s.get16le());
     if (hsz != 12) {
         // An int to stb_image: a value with the top bit set passes its test of 4 and above.
-        int32_t compression = int32_t(get32le(s));
+        int32_t compression = int32_t(s.get32le());
         if (compression == 1 || compression == 2 || compression >= 4) return bmp;
         if (compression == 3 && bmp.bpp != 16 && bmp.bpp != 32) return bmp;
     }

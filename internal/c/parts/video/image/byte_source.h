@@ -34,6 +34,14 @@ class byte_source {
         uint32_t high = get16be();
         return high << 16 | get16be();
     }
+    uint32_t get16le() {
+        uint32_t low = get8();
+        return low | get8() << 8;
+    }
+    uint32_t get32le() {
+        uint32_t low = get16le();
+        return low | get16le() << 16;
+    }
     // Back to the first byte.
     void rewind();
     // Drops n bytes; false (and at the end) when fewer remained.

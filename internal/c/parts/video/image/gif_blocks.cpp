@@ -67,7 +67,7 @@ uint64_t image_pixels_most(byte_source &s, uint64_t code_bits) {
 
 const char *gif_blocks_fault(byte_source &gif) {
     gif.skip(6); // "GIF87a" or "GIF89a"
-    uint64_t canvas_width = get16le(gif), canvas_height = get16le(gif);
+    uint64_t canvas_width = gif.get16le(), canvas_height = gif.get16le();
     uint8_t flags = gif.get8();
     gif.skip(2 + colour_table_bytes(flags)); // background index, aspect ratio, global colour table
     for (;;) {
@@ -84,7 +84,7 @@ const char *gif_blocks_fault(byte_source &gif) {
         }
     }
 
-    uint64_t x = get16le(gif), y = get16le(gif), width = get16le(gif), height = get16le(gif);
+    uint64_t x = gif.get16le(), y = gif.get16le(), width = gif.get16le(), height = gif.get16le();
     if (x + width > canvas_width || y + height > canvas_height)
         return "the first image lies outside the canvas";
     uint8_t image_flags = gif.get8();

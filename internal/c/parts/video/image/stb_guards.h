@@ -37,9 +37,3 @@ const char *tga_pixels_fault(byte_source &input);
 
 // The reason the size checks give.
 constexpr const char *more_pixels_than_data = "the header declares more pixels than the data can hold";
-
-// A little-endian 16-bit field, as GIF and TGA headers hold them.
-inline uint32_t get16le(byte_source &s) {
-    uint32_t low = s.get8();
-    return low | s.get8() << 8;
-}

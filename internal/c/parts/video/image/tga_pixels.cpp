@@ -26,10 +26,10 @@ bool any_of(uint32_t value, std::initializer_list<uint32_t> allowed) {
 const char *tga_pixels_fault(byte_source &tga) {
     uint64_t id_length = tga.get8();
     uint8_t map_type = tga.get8(), image_type = tga.get8();
-    uint64_t map_first = get16le(tga), map_length = get16le(tga);
+    uint64_t map_first = tga.get16le(), map_length = tga.get16le();
     uint8_t map_bits = tga.get8();
     tga.skip(4); // origin
-    uint64_t width = get16le(tga), height = get16le(tga);
+    uint64_t width = tga.get16le(), height = tga.get16le();
     uint8_t bits = tga.get8();
 
     // stbi__tga_test.
